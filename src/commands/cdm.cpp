@@ -289,11 +289,10 @@ public:
         // A picture repeated by a rate change is scaled once.
         if (repeats_.repeats(sample, out))
             return stage_.submit(
-                out, [] { return true; }, emitter());
+                out, [](size_t) { return true; }, emitter());
         repeats_.submitted(sample, out);
-        Lane* lane = &lanes_[stage_.nextLane()];
         return stage_.submit(
-            out, [this, lane, sample, out] { return scale(*lane, *sample, *out); }, emitter());
+            out, [this, sample, out](size_t lane) { return scale(lanes_[lane], *sample, *out); }, emitter());
     }
     void endOfStream(InputPin&) override {
         stage_.drain(emitter());

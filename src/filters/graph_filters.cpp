@@ -232,10 +232,12 @@ Flow DeinterlaceFilter::handOn(const graph::SamplePtr& sample, bool ok) {
 Flow DeinterlaceFilter::receive(graph::InputPin& pin, const graph::SamplePtr& sample) {
     if (!onLanes_) return InPlaceTransformFilter::receive(pin, sample);
     const graph::SamplePtr target = writableTarget(sample);
-    const size_t lane = stage_.nextLane();
-    Tdv_deinter* deinter = lane == 0 ? &Deinterlacer : &lanes_[lane - 1];
     return stage_.submit(
-        target, [deinter, target] { return deinter->Transform(target->data); },
+        target,
+        [this, target](size_t lane) {
+            Tdv_deinter& deinter = lane == 0 ? Deinterlacer : lanes_[lane - 1];
+            return deinter.Transform(target->data);
+        },
         [this](const graph::SamplePtr& s, bool ok) { return handOn(s, ok); });
 }
 

@@ -88,10 +88,9 @@ Flow DvVideoDecoder::receive(InputPin&, const SamplePtr& sample) {
     // A frame repeated by a rate change is decoded once.
     if (repeats_.repeats(sample, out))
         return stage_.submit(
-            out, [] { return true; }, emitter);
+            out, [](size_t) { return true; }, emitter);
     repeats_.submitted(sample, out);
-    const size_t lane = stage_.nextLane();
-    auto work = [this, lane, sample, out] {
+    auto work = [this, sample, out](size_t lane) {
         if (yuv_) {
             bool is525 = false;
             // A frame of the other system than the connection's cannot go out in its type.

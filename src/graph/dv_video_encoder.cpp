@@ -90,7 +90,6 @@ Flow DvVideoEncoder::emit(const SamplePtr& out, bool ok) {
 Flow DvVideoEncoder::receive(InputPin&, const SamplePtr& sample) {
     if (encoders_.size() < stage_.lanes()) return reportError("Codeur DV non démarré");
     if (sample->data.size() < inputBytes_) return reportError("Image incomplète");
-    const size_t lane = stage_.nextLane();
     auto out = pool_.take();
     CopySampleProperties(*sample, *out);
     TouchedSegments::Segments touched;
@@ -99,9 +98,9 @@ Flow DvVideoEncoder::receive(InputPin&, const SamplePtr& sample) {
     // A picture repeated by a rate change is encoded once; a partly encoded one is its own.
     if (!touched && repeats_.repeats(sample, out))
         return stage_.submit(
-            out, [] { return true; }, emitter);
+            out, [](size_t) { return true; }, emitter);
     repeats_.submitted(touched ? nullptr : sample, out);
-    auto work = [this, lane, sample, out, touched] {
+    auto work = [this, sample, out, touched](size_t lane) {
         DvEncoder& encoder = *encoders_[lane];
         if (touched) return encoder.encodeYuvSegments(sample->data, *touched, out->data);
         if (yuv_) return encoder.encodeYuv(sample->data, out->data);

@@ -21,27 +21,25 @@ ParallelStage::ParallelStage(size_t lanes) {
 
 ParallelStage::~ParallelStage() {
     discard();
-    for (auto& lane : threads_) {
-        {
-            std::lock_guard lock(lane->mutex);
-            lane->quit = true;
-        }
-        lane->cv.notify_all();
-        lane->thread.join();
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
     }
+    queued_.notify_all();
+    for (auto& thread : threads_) thread.join();
 }
 
-void ParallelStage::LaneLoop(Lane& lane) {
-    std::unique_lock lock(lane.mutex);
+void ParallelStage::laneLoop(size_t lane) {
+    std::unique_lock lock(mutex_);
     for (;;) {
-        lane.cv.wait(lock, [&] { return lane.quit || !lane.queue.empty(); });
-        if (lane.quit) return;
-        auto [work, result] = std::move(lane.queue.front());
-        lane.queue.pop_front();
+        queued_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+        if (quit_) return;
+        auto [work, result] = std::move(queue_.front());
+        queue_.pop_front();
         lock.unlock();
         bool ok = false;
         try {
-            ok = work();
+            ok = work(lane);
         } catch (...) {
             ok = false;
         }
@@ -49,18 +47,17 @@ void ParallelStage::LaneLoop(Lane& lane) {
         lock.lock();
         result->ok = ok;
         result->done = true;
-        lane.cv.notify_all();
+        finished_.notify_all();
     }
 }
 
 bool ParallelStage::wait(const Job& job) {
-    Lane& lane = *threads_[job.lane];
-    std::unique_lock lock(lane.mutex);
-    lane.cv.wait(lock, [&] { return job.result->done; });
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return job.result->done; });
     return job.result->ok;
 }
 
-Flow ParallelStage::submit(SamplePtr out, std::function<bool()> work, const Emit& emit) {
+Flow ParallelStage::submit(SamplePtr out, Work work, const Emit& emit) {
     Flow flow = Flow::Ok;
     if (jobs_.size() >= 2 * lanes_) {
         Job oldest = std::move(jobs_.front());
@@ -71,22 +68,15 @@ Flow ParallelStage::submit(SamplePtr out, std::function<bool()> work, const Emit
             return flow;
         }
     }
-    const size_t index = nextLane();
-    while (threads_.size() <= index) {
-        auto lane = std::make_unique<Lane>();
-        Lane& ref = *lane;
-        lane->thread = std::thread([&ref] { LaneLoop(ref); });
-        threads_.push_back(std::move(lane));
-    }
-    Lane& lane = *threads_[index];
+    if (threads_.empty())
+        for (size_t lane = 0; lane < lanes_; ++lane) threads_.emplace_back([this, lane] { laneLoop(lane); });
     auto result = std::make_shared<Result>();
     {
-        std::lock_guard lock(lane.mutex);
-        lane.queue.emplace_back(std::move(work), result);
+        std::lock_guard lock(mutex_);
+        queue_.push_back({std::move(work), result});
     }
-    lane.cv.notify_all();
-    jobs_.push_back({std::move(out), index, std::move(result)});
-    ++submitted_;
+    queued_.notify_one();
+    jobs_.push_back({std::move(out), std::move(result)});
     return flow;
 }
 

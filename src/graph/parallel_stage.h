@@ -1,9 +1,11 @@
 #pragma once
 // Runs the per-sample work of a filter on several lanes at once and hands the results on in
 // arrival order, so a codec filter uses every core while samples keep their order. Owned by the
-// streaming thread that feeds it; each lane is a thread of its own that runs its jobs one after
-// another, so a lane may own a codec that is not thread-safe. Two jobs may wait per lane, so a
-// lane stays busy while the streaming thread is held up downstream.
+// streaming thread that feeds it; each lane is a thread of its own that runs one job at a time
+// and tells the job which lane it is, so a lane may own a codec that is not thread-safe. Jobs
+// wait in one queue that every lane takes from, so a lane that finishes early takes the next job
+// instead of waiting for a slower one; two jobs per lane may be under way, so the lanes stay busy
+// while the streaming thread is held up downstream.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -19,6 +21,8 @@ namespace velinor::graph {
 
 class ParallelStage {
 public:
+    // The work of one job, given the lane it runs on (0 to lanes() - 1); whether it succeeded.
+    using Work = std::function<bool(size_t lane)>;
     // What becomes of a finished job: its output sample and whether the work succeeded.
     using Emit = std::function<Flow(const SamplePtr& out, bool ok)>;
 
@@ -29,42 +33,39 @@ public:
     ParallelStage& operator=(const ParallelStage&) = delete;
 
     size_t lanes() const { return lanes_; }
-    // The lane the next submitted job runs on.
-    size_t nextLane() const { return submitted_ % lanes_; }
-    // Queues `work` for `out` on nextLane(). When two jobs per lane are pending, first waits for
-    // the oldest and emits it; returns what emitting gave.
-    Flow submit(SamplePtr out, std::function<bool()> work, const Emit& emit);
+    // Queues `work` for `out`. When two jobs per lane are under way, first waits for the oldest
+    // and emits it; returns what emitting gave.
+    Flow submit(SamplePtr out, Work work, const Emit& emit);
     // Waits for every job and emits them in order.
     Flow drain(const Emit& emit);
     // Waits for every job and drops the results (a stop or a seek).
     void discard();
 
 private:
-    // Where a job's result lands, guarded by its lane's mutex.
+    // Where a job's result lands, guarded by `mutex_`.
     struct Result {
         bool done = false;
         bool ok = false;
     };
-    // One worker thread and its queue, guarded by `mutex`.
-    struct Lane {
-        std::mutex mutex;
-        std::condition_variable cv;
-        std::deque<std::pair<std::function<bool()>, std::shared_ptr<Result>>> queue;
-        bool quit = false;
-        std::thread thread;
+    struct Queued {
+        Work work;
+        std::shared_ptr<Result> result;
     };
     struct Job {
         SamplePtr out;
-        size_t lane;
         std::shared_ptr<Result> result;
     };
-    static void LaneLoop(Lane& lane);
+    void laneLoop(size_t lane);
     bool wait(const Job& job);
 
     size_t lanes_;
-    size_t submitted_ = 0;
-    std::vector<std::unique_ptr<Lane>> threads_;
-    std::deque<Job> jobs_;
+    std::mutex mutex_;
+    std::condition_variable queued_;    // a job to take, or quit
+    std::condition_variable finished_;  // a job is done
+    std::deque<Queued> queue_;          // jobs no lane has taken yet
+    bool quit_ = false;
+    std::vector<std::thread> threads_;
+    std::deque<Job> jobs_;  // every job not emitted yet, oldest first; streaming thread only
 };
 
 // Jobs whose input is byte for byte the input of the job before them, as when a frame is repeated

@@ -18,6 +18,9 @@
 namespace velinor {
 namespace {
 
+// How much Write lets pile up in the page cache before it asks the disk to start on it.
+constexpr uint64_t kWritebackBytes = uint64_t{8} << 20;
+
 // The umask without changing it: Linux shows it in /proc/self/status ("Umask:\t0022"). Where
 // that line is missing, umask(2) is the only way, and setting it back at once is safe only
 // because this runs during static initialisation, before any thread exists.
@@ -111,6 +114,7 @@ bool AtomicFile::Open(const std::string& target, Existing existing) {
         // A file system without locks: the file is written unlocked, and no sweep can take it.
         fd_ = fd;
         temp_ = buffer.data();
+        written_ = writebackFrom_ = 0;
         break;
     }
     // mkstemp creates the file private (0600).
@@ -130,7 +134,18 @@ bool AtomicFile::Write(std::span<const uint8_t> bytes) {
         if (n <= 0) return fail("Erreur d'écriture du fichier", n < 0 ? errno : ENOSPC);
         done += size_t(n);
     }
+    written_ += bytes.size();
+    if (written_ - writebackFrom_ >= kWritebackBytes) startWriteback();
     return true;
+}
+
+// Starts writing what Write added since the last call, without waiting for it: a big file then
+// goes to the disk while it is being made instead of all at once in Commit's fsync, which still
+// makes sure of every byte. A file system that cannot do it just leaves the work to the fsync.
+void AtomicFile::startWriteback() {
+    ::sync_file_range(fd_, off64_t(writebackFrom_), off64_t(written_ - writebackFrom_),
+                      SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = written_;
 }
 
 bool AtomicFile::Write(const std::string& text) {

@@ -84,8 +84,13 @@ public:
 private:
     bool fail(const std::string& what, int err);
     void closeLock();
+    void startWriteback();
 
     int fd_ = -1;
+    // Bytes written by Write since Open, and where the last writeback started: the disk takes
+    // the file a few megabytes at a time while it is written, so Commit's flush has little left.
+    uint64_t written_ = 0;
+    uint64_t writebackFrom_ = 0;
     // The lock that marks the temporary file as live; kept when fd_ is closed for a named write.
     int lockFd_ = -1;
     Existing existing_ = Existing::Replace;

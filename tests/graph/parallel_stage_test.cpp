@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 
 namespace velinor::graph {
@@ -34,7 +37,7 @@ TEST(ParallelStage, EmitsInOrderWithResultsAndStopsOnRequest) {
             out->mediaStart = i;
             // Early jobs do the most work, so later ones finish first on other lanes.
             const int spins = (c.jobs - i) * 20'000;
-            auto work = [out, spins, i] {
+            auto work = [out, spins, i](size_t) {
                 volatile uint64_t sum = 0;
                 for (int k = 0; k < spins; ++k) sum = sum + uint64_t(k);
                 out->data.assign(1, uint8_t(i));
@@ -87,12 +90,12 @@ TEST(RepeatedJobs, DoesTheWorkOncePerRunOfEqualInputs) {
             auto out = std::make_shared<Sample>();
             if (repeats.repeats(input, out)) {
                 ASSERT_EQ(stage.submit(
-                              out, [] { return true; }, emit),
+                              out, [](size_t) { return true; }, emit),
                           Flow::Ok);
                 continue;
             }
             repeats.submitted(input, out);
-            auto work = [&worked, input, out] {
+            auto work = [&worked, input, out](size_t) {
                 ++worked;
                 out->data.assign(8, uint8_t(input->data[0] * 10));
                 return input->data[0] != 9;
@@ -107,6 +110,39 @@ TEST(RepeatedJobs, DoesTheWorkOncePerRunOfEqualInputs) {
             EXPECT_EQ(got[k], std::make_pair(ok ? inputs[k] * 10 : -1, ok)) << "job " << k;
         }
     }
+}
+
+// A lane that is free takes the next job, whichever lane is busy: here the first job can only
+// finish once the three after it are done, which the second lane must do alone. Each job runs
+// on one lane at a time and is told which.
+TEST(ParallelStage, AFreeLaneTakesTheNextJobWhileAnotherIsBusy) {
+    ParallelStage stage(2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int later = 0;  // jobs after the first that are done
+    std::vector<size_t> laneOf(4, 99);
+    std::vector<int> emitted;
+    auto emit = [&](const SamplePtr& out, bool ok) {
+        if (ok) emitted.push_back(int(out->mediaStart));
+        return Flow::Ok;
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto out = std::make_shared<Sample>();
+        out->mediaStart = i;
+        auto work = [&, i](size_t lane) {
+            std::unique_lock lock(mutex);
+            laneOf[size_t(i)] = lane;
+            if (i == 0) return changed.wait_for(lock, std::chrono::seconds(10), [&] { return later == 3; });
+            ++later;
+            changed.notify_all();
+            return true;
+        };
+        ASSERT_EQ(stage.submit(out, work, emit), Flow::Ok);
+    }
+    ASSERT_EQ(stage.drain(emit), Flow::Ok);
+    EXPECT_EQ(emitted, (std::vector<int>{0, 1, 2, 3}));
+    for (int i = 1; i < 4; ++i) EXPECT_NE(laneOf[size_t(i)], laneOf[0]) << "job " << i;
+    EXPECT_LT(laneOf[0], 2u);
 }
 
 TEST(SamplePool, ReusesOnlySamplesNoOneElseHolds) {

@@ -89,6 +89,28 @@ TEST(AtomicFile, WritesBesideTheTargetAndPutsTheFileInPlaceOnlyOnCommit) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// A file of several writeback steps, written in pieces and patched behind the running position,
+// is whole once committed, and a second file opened with the same writer starts anew.
+TEST(AtomicFile, ABigFileWrittenInPiecesIsWholeAfterCommit) {
+    test::TempDir dir;
+    AtomicFile file;
+    for (const char* name : {"grand.avi", "second.avi"}) {
+        std::string expected;
+        ASSERT_TRUE(file.Open(dir.file(name)));
+        for (int piece = 0; piece < 150; ++piece) {  // 150 x 144 000 bytes: about 20.6 MiB
+            std::string bytes(144'000, char('a' + piece % 26));
+            bytes[0] = name[0];
+            ASSERT_TRUE(file.Write(bytes));
+            expected += bytes;
+        }
+        ASSERT_TRUE(
+            file.WriteAt(10'000'000, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("RIFF"), 4)));
+        expected.replace(10'000'000, 4, "RIFF");
+        ASSERT_TRUE(file.Commit());
+        EXPECT_TRUE(ReadAll(dir.file(name)) == expected) << name;
+    }
+}
+
 // A sweep removes the temporary files no writer holds: those of writers that are gone. Files
 // being written, by a byte writer or by a library writing by name, stay, as do a file another
 // process holds, things that only look like leftovers, and other files.
