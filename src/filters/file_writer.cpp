@@ -13,6 +13,12 @@
 
 namespace velinor {
 
+namespace {
+
+constexpr size_t kGatherBytes = size_t{1} << 20;
+
+}  // namespace
+
 FileWriterFilter::FileWriterFilter() : RendererFilter("File writer") {
     addInput("in");
 }
@@ -36,12 +42,22 @@ bool FileWriterFilter::startStreaming(std::string& error) {
         return false;
     }
     appendAt_ = 0;
+    pending_.clear();
+    pendingAt_ = 0;
     failed_ = false;
     return true;
 }
 
+bool FileWriterFilter::flush() {
+    if (pending_.empty()) return !failed_;
+    const bool ok = file_.WriteAt(pendingAt_, pending_);
+    pending_.clear();
+    if (!ok) failed_ = true;
+    return ok;
+}
+
 bool FileWriterFilter::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
-    if (!file_.isOpen()) return false;
+    if (!file_.isOpen() || !flush()) return false;
     if (file_.WriteAt(offset, bytes)) return true;
     failed_ = true;
     return false;
@@ -50,7 +66,18 @@ bool FileWriterFilter::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) 
 graph::Flow FileWriterFilter::render(graph::InputPin&, const graph::SamplePtr& sample) {
     const uint64_t offset =
         sample->hasTime && sample->start >= 0 ? static_cast<uint64_t>(sample->start) : appendAt_;
-    if (!WriteAt(offset, sample->data))
+    bool ok = file_.isOpen();
+    if (ok && (pending_.empty() || offset != pendingAt_ + pending_.size() ||
+               pending_.size() + sample->data.size() > kGatherBytes))
+        ok = flush();
+    if (ok && sample->data.size() >= kGatherBytes) {
+        ok = file_.WriteAt(offset, sample->data);
+        if (!ok) failed_ = true;
+    } else if (ok) {
+        if (pending_.empty()) pendingAt_ = offset;
+        pending_.insert(pending_.end(), sample->data.begin(), sample->data.end());
+    }
+    if (!ok)
         return reportError("Erreur d'écriture dans le fichier « " + target_ +
                            " » : " + ErrorText(file_.errorNumber()));
     appendAt_ = offset + sample->data.size();
@@ -58,6 +85,7 @@ graph::Flow FileWriterFilter::render(graph::InputPin&, const graph::SamplePtr& s
 }
 
 bool FileWriterFilter::Commit(std::string& error) {
+    flush();
     if (failed_) {
         error = "Erreur d'écriture dans le fichier « " + target_ + " »";
         Abandon();
@@ -75,6 +103,7 @@ bool FileWriterFilter::Commit(std::string& error) {
 }
 
 void FileWriterFilter::Abandon() {
+    pending_.clear();
     file_.Discard();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "graph/filter.h"
 #include "platform/atomic_file.h"
@@ -45,9 +46,17 @@ public:
     void Abandon();
 
 private:
+    // Writes what was gathered for appending; false when the write failed.
+    bool flush();
+
     std::string target_;
     AtomicFile file_;
     uint64_t appendAt_ = 0;
+    // Samples that follow one another are gathered and written a megabyte at a time, not a system
+    // call each (a sound track comes a few kilobytes a frame): the bytes for [pendingAt_,
+    // pendingAt_ + pending_.size()).
+    std::vector<uint8_t> pending_;
+    uint64_t pendingAt_ = 0;
     bool failed_ = false;
 };
 

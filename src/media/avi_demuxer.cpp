@@ -190,7 +190,14 @@ bool AviDemuxer::readAt(int64_t offset, void* dst, size_t n) const noexcept {
         if (n) std::memcpy(dst, memory_.data() + offset, n);
         return true;
     }
-    if (mapped_) return mapped_->Copy(uint64_t(offset), dst, n);
+    // A small read far from the last one (the sound of a type 2 file read alone) would map a
+    // whole fault-around window of pages to use a few of them, and unmap them all later: pread
+    // copies just its bytes. Reads that follow one another, and big ones, copy from the mapping.
+    const int64_t lastEnd = lastReadEnd_.load(std::memory_order_relaxed);
+    lastReadEnd_.store(offset + int64_t(n), std::memory_order_relaxed);
+    if (mapped_ &&
+        (n >= kMappedReadBytes || (offset >= lastEnd - kNearRead && offset <= lastEnd + kNearRead)))
+        return mapped_->Copy(uint64_t(offset), dst, n);
     auto* p = static_cast<uint8_t*>(dst);
     while (n > 0) {
         const ssize_t got = ::pread(fd_, p, n, offset);

@@ -144,6 +144,11 @@ private:
     std::string path_;
     int fd_ = -1;
     std::unique_ptr<MappedFile> mapped_;  // the file's bytes, when it could be mapped
+    // Where the last read ended, to tell reads that follow one another from scattered ones; a
+    // hint only, which reads on several threads may blur.
+    mutable std::atomic<int64_t> lastReadEnd_{0};
+    static constexpr size_t kMappedReadBytes = 32 * 1024;
+    static constexpr int64_t kNearRead = 64 * 1024;
     std::vector<uint8_t> memory_;
     int64_t fileSize_ = 0;
     uint32_t microSecPerFrame_ = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -114,7 +115,7 @@ bool AtomicFile::Open(const std::string& target, Existing existing) {
         // A file system without locks: the file is written unlocked, and no sweep can take it.
         fd_ = fd;
         temp_ = buffer.data();
-        written_ = writebackFrom_ = 0;
+        position_ = end_ = writebackFrom_ = 0;
         break;
     }
     // mkstemp creates the file private (0600).
@@ -134,18 +135,19 @@ bool AtomicFile::Write(std::span<const uint8_t> bytes) {
         if (n <= 0) return fail("Erreur d'écriture du fichier", n < 0 ? errno : ENOSPC);
         done += size_t(n);
     }
-    written_ += bytes.size();
-    if (written_ - writebackFrom_ >= kWritebackBytes) startWriteback();
+    position_ += bytes.size();
+    wrote(position_);
     return true;
 }
 
-// Starts writing what Write added since the last call, without waiting for it: a big file then
-// goes to the disk while it is being made instead of all at once in Commit's fsync, which still
-// makes sure of every byte. A file system that cannot do it just leaves the work to the fsync.
-void AtomicFile::startWriteback() {
-    ::sync_file_range(fd_, off64_t(writebackFrom_), off64_t(written_ - writebackFrom_),
-                      SYNC_FILE_RANGE_WRITE);
-    writebackFrom_ = written_;
+// Once the file has grown by a few megabytes, starts writing them without waiting: a big file
+// then goes to the disk while it is being made instead of all at once in Commit's fsync, which
+// still makes sure of every byte. A file system that cannot do it leaves the work to the fsync.
+void AtomicFile::wrote(uint64_t end) {
+    end_ = std::max(end_, end);
+    if (end_ - writebackFrom_ < kWritebackBytes) return;
+    ::sync_file_range(fd_, off64_t(writebackFrom_), off64_t(end_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = end_;
 }
 
 bool AtomicFile::Write(const std::string& text) {
@@ -165,6 +167,7 @@ bool AtomicFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
         if (n <= 0) return fail("Erreur d'écriture du fichier", n < 0 ? errno : ENOSPC);
         done += size_t(n);
     }
+    wrote(offset + bytes.size());
     return true;
 }
 

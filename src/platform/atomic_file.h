@@ -84,12 +84,14 @@ public:
 private:
     bool fail(const std::string& what, int err);
     void closeLock();
-    void startWriteback();
+    void wrote(uint64_t end);
 
     int fd_ = -1;
-    // Bytes written by Write since Open, and where the last writeback started: the disk takes
-    // the file a few megabytes at a time while it is written, so Commit's flush has little left.
-    uint64_t written_ = 0;
+    // Where Write writes next, the end of what was written, and where the last writeback started:
+    // the disk takes the file a few megabytes at a time while it is written, so Commit's flush
+    // has little left.
+    uint64_t position_ = 0;
+    uint64_t end_ = 0;
     uint64_t writebackFrom_ = 0;
     // The lock that marks the temporary file as live; kept when fd_ is closed for a named write.
     int lockFd_ = -1;

@@ -151,6 +151,25 @@ TEST(WaveDest, WritesAWavFileThatOthersRead) {
     EXPECT_EQ(python, "2 2 48000 48000\n");
 }
 
+// A track of several megabytes, which the writer gathers and writes a megabyte at a time: every
+// buffer lands at its own place and the header still goes in front.
+TEST(WaveDest, ALongTrackIsWholeWithItsHeader) {
+    test::TempDir dir;
+    const std::string path = dir.file("long.wav");
+    WaveGraph g(700, 4000, path);
+    ASSERT_TRUE(g.RunToEnd()) << g.graph.lastError();
+    std::string error;
+    ASSERT_TRUE(g.writer->Commit(error)) << error;
+    const auto bytes = ReadAll(path);
+    ASSERT_EQ(bytes.size(), 46u + 700u * 4000u);
+    EXPECT_EQ(Le32(bytes, 42), 700u * 4000u);
+    for (size_t i = 0; i < 700; ++i) {
+        const size_t at = 46 + i * 4000;
+        ASSERT_EQ(bytes[at], uint8_t(i + 1)) << "buffer " << i;
+        ASSERT_EQ(bytes[at + 3999], uint8_t(i + 1)) << "buffer " << i;
+    }
+}
+
 TEST(WaveDest, AGraphStoppedEarlyStillGetsAMatchingHeader) {
     test::TempDir dir;
     const std::string path = dir.file("arret.wav");
