@@ -8,9 +8,9 @@ namespace velinor::graph {
 
 namespace {
 
-// Enough for two jobs on each of 8 lanes, the samples queued between two stages and one a
+// Enough for the jobs under way on each of 8 lanes, the samples queued between two stages and one a
 // renderer holds.
-constexpr size_t kMaxPooledSamples = 40;
+constexpr size_t kMaxPooledSamples = ParallelStage::kJobsPerLane * 8 + 16;
 
 }  // namespace
 
@@ -59,7 +59,7 @@ bool ParallelStage::wait(const Job& job) {
 
 Flow ParallelStage::submit(SamplePtr out, Work work, const Emit& emit) {
     Flow flow = Flow::Ok;
-    if (jobs_.size() >= 2 * lanes_) {
+    if (jobs_.size() >= kJobsPerLane * lanes_) {
         Job oldest = std::move(jobs_.front());
         jobs_.pop_front();
         flow = emit(oldest.out, wait(oldest));

@@ -4,8 +4,8 @@
 // streaming thread that feeds it; each lane is a thread of its own that runs one job at a time
 // and tells the job which lane it is, so a lane may own a codec that is not thread-safe. Jobs
 // wait in one queue that every lane takes from, so a lane that finishes early takes the next job
-// instead of waiting for a slower one; two jobs per lane may be under way, so the lanes stay busy
-// while the streaming thread is held up downstream.
+// instead of waiting for a slower one; kJobsPerLane jobs per lane may be under way, so the lanes
+// stay busy while the streaming thread is held up downstream or in another stage.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -33,7 +33,11 @@ public:
     ParallelStage& operator=(const ParallelStage&) = delete;
 
     size_t lanes() const { return lanes_; }
-    // Queues `work` for `out`. When two jobs per lane are under way, first waits for the oldest
+    // Jobs under way per lane before submit waits for the oldest: with two, the lanes of a
+    // conversion of four stages on two cores sat idle a tenth of the time, with three 6-7 %.
+    static constexpr size_t kJobsPerLane = 3;
+
+    // Queues `work` for `out`. When kJobsPerLane jobs per lane are under way, first waits for the oldest
     // and emits it; returns what emitting gave.
     Flow submit(SamplePtr out, Work work, const Emit& emit);
     // Waits for every job and emits them in order.

@@ -68,9 +68,10 @@ TEST(ParallelStage, EmitsInOrderWithResultsAndStopsOnRequest) {
 // even though the consumer changes each output in place as it gets it, and a repeat of failed
 // work fails too.
 TEST(RepeatedJobs, DoesTheWorkOncePerRunOfEqualInputs) {
-    const std::vector<uint8_t> inputs{1, 1, 1, 2, 9, 9, 3, 1, 1, 4, 4, 4, 4, 5};  // 9 fails
-    // Seven runs; with one lane only two jobs wait, so the run of four outlasts its first job,
-    // whose output may change once it has left, and the fourth is worked again.
+    const std::vector<uint8_t> inputs{1, 1, 1, 2, 9, 9, 3, 1, 1, 4, 4, 4, 4, 4, 5};  // 9 fails
+    static_assert(ParallelStage::kJobsPerLane == 3);
+    // Seven runs; with one lane only three jobs wait, so the run of five outlasts its first job,
+    // whose output may change once it has left, and the fifth is worked again.
     const std::pair<size_t, int> kLanesAndWork[] = {{1, 8}, {2, 7}, {3, 7}};
     for (const auto& [lanes, works] : kLanesAndWork) {
         SCOPED_TRACE("lanes " + std::to_string(lanes));
