@@ -24,6 +24,7 @@
 #include "media/dvcodes.h"
 #include "media/fpsunit.h"
 #include "media/media_error.h"
+#include "platform/pixel_loops.h"
 
 namespace velinor {
 
@@ -203,17 +204,18 @@ public:
     }
 
 private:
-    static void BlendRows(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict to,
-                          size_t n, int wa, int wb) {
+    VELINOR_PIXEL_LOOP static void BlendRows(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                             uint8_t* __restrict to, size_t n, int wa, int wb) {
         for (size_t i = 0; i < n; ++i) to[i] = uint8_t((a[i] * wa + b[i] * wb + 128) >> 8);
     }
-    static void WeighRows(const uint8_t* __restrict a, const uint8_t* __restrict b, uint16_t* __restrict to,
-                          size_t n, int wa, int wb) {
+    VELINOR_PIXEL_LOOP static void WeighRows(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                             uint16_t* __restrict to, size_t n, int wa, int wb) {
         for (size_t i = 0; i < n; ++i) to[i] = uint16_t(a[i] * wa + b[i] * wb);
     }
 
     // Every output sample midway between two input samples, as a width halved exactly gives.
-    static void HalveColumns(const uint16_t* __restrict blend, size_t n, uint8_t* __restrict to) {
+    VELINOR_PIXEL_LOOP static void HalveColumns(const uint16_t* __restrict blend, size_t n,
+                                                uint8_t* __restrict to) {
         for (size_t x = 0; x < n; ++x)
             to[x] = uint8_t((uint32_t(blend[2 * x]) * 128 + uint32_t(blend[2 * x + 1]) * 128 + 32768) >> 16);
     }

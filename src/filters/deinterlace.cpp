@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/pixel_loops.h"
+
 namespace velinor {
 
 namespace {
@@ -14,8 +16,9 @@ constexpr int kCombThreshold = 3001;
 constexpr int kLumaCombThreshold = 221;
 
 // Luma samples of a combed row where the mask is set take the average of the rows around them.
-void MendRow(uint8_t* __restrict row, const uint8_t* __restrict above, const uint8_t* __restrict below,
-             const uint8_t* __restrict mask, size_t width) {
+VELINOR_PIXEL_LOOP void MendRow(uint8_t* __restrict row, const uint8_t* __restrict above,
+                                const uint8_t* __restrict below, const uint8_t* __restrict mask,
+                                size_t width) {
     for (size_t x = 0; x < width; ++x) {
         const uint8_t mended = static_cast<uint8_t>((above[x] + below[x]) / 2);
         row[x] = mask[x] ? mended : row[x];
@@ -23,14 +26,16 @@ void MendRow(uint8_t* __restrict row, const uint8_t* __restrict above, const uin
 }
 
 // 1 where an odd row stands out from both neighbours on the luma.
-void FindCombing(const uint8_t* __restrict above, const uint8_t* __restrict row,
-                 const uint8_t* __restrict below, uint8_t* __restrict mask, size_t width, int threshold) {
+VELINOR_PIXEL_LOOP void FindCombing(const uint8_t* __restrict above, const uint8_t* __restrict row,
+                                    const uint8_t* __restrict below, uint8_t* __restrict mask, size_t width,
+                                    int threshold) {
     for (size_t x = 0; x < width; ++x)
         mask[x] = (above[x] - row[x]) * (below[x] - row[x]) >= threshold ? 1 : 0;
 }
 
 // Isolated detections are noise, not combing: a detection stands only beside another.
-void KeepNeighbouredDetections(const uint8_t* __restrict found, uint8_t* __restrict mask, size_t width) {
+VELINOR_PIXEL_LOOP void KeepNeighbouredDetections(const uint8_t* __restrict found, uint8_t* __restrict mask,
+                                                  size_t width) {
     if (width < 2) {
         if (width) mask[0] = 0;
         return;
@@ -50,8 +55,9 @@ void MendChromaRow(uint8_t* __restrict row, const uint8_t* __restrict above, con
     }
 }
 // The same where each chroma sample covers four luma samples (4:1:1).
-void MendChromaRow4(uint8_t* __restrict row, const uint8_t* __restrict above, const uint8_t* __restrict below,
-                    const uint8_t* __restrict mask, size_t width) {
+VELINOR_PIXEL_LOOP void MendChromaRow4(uint8_t* __restrict row, const uint8_t* __restrict above,
+                                       const uint8_t* __restrict below, const uint8_t* __restrict mask,
+                                       size_t width) {
     for (size_t x = 0; x < width; ++x) {
         uint32_t four;
         std::memcpy(&four, mask + 4 * x, 4);
