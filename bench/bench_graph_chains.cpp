@@ -6,6 +6,8 @@
 //                                              avi muxer, the audio copied
 //   burning in the datecode: decoding, two outlined lines of text, re-encoding to a DV AVI with
 //   the audio copied                       vs  the same with libavfilter's drawtext twice (borderw 2)
+//   the bound of that row: decoding and re-encoding the dated clip alone, no text  vs  the same
+//                                              drawtext chain
 // FFmpeg's codecs and filters get the threads its command-line program gives them by default
 // (thread_count 0: as many as the cores). And, whole process vs whole process:
 //   type 1 to type 2: velinor-cli run ConvertirDV2  vs  dvgrab -I F.dv -f dv2 (the same frames as raw DV)
@@ -429,7 +431,25 @@ int main(int argc, char** argv) {
                   }}},
                 options);
 
-    if (wanted("type 1 to type 2") && std::system("command -v dvgrab >/dev/null 2>&1") == 0) {
+    // The burn-in chain keeps its pixels only if every frame is decoded and every segment coded
+    // again, both by libavcodec as on FFmpeg's side; our decoding and re-encoding alone, with no
+    // text and no conversion, is therefore the fastest that chain can be, and this ratio the most
+    // the row above can reach without other pixels or another codec.
+    if (wanted("bound"))
+        Contest(
+            "bound for the burn-in row: our decoding and re-encoding alone against FFmpeg's whole burn-in",
+            Scope::InProcess,
+            {{"velinor graph, decode and encode only",
+              [&] { return Measure([&] { ReencodeChain(f.dated, oursReencoded); }); }},
+             {"libavcodec + libavfilter drawtext x2",
+              [&] {
+                  fs::remove(libavBurnt);
+                  return Measure([&] { LibavChain({f.dated, libavBurnt, drawtext}); });
+              }}},
+            options);
+
+    if (!wanted("type 1 to type 2")) return 0;
+    if (std::system("command -v dvgrab >/dev/null 2>&1") == 0) {
         const std::string cli = VelinorCli();
         const std::string oursType2 = fs::path(f.type1).replace_extension().string() + "_type2.avi";
         const std::string grabDir = f.dir + "/dvgrab";
