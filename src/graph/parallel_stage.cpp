@@ -98,10 +98,26 @@ void ParallelStage::discard() {
     jobs_.clear();
 }
 
+namespace {
+
+// Whether two buffers of `n` bytes hold the same bytes. Two pictures of a moving scene often
+// start alike (a sky, a black band), so a few places spread over the whole buffer are looked at
+// first: different pictures are told apart there without reading them through.
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    constexpr size_t kProbes = 8, kProbeBytes = 64;
+    if (n >= kProbes * kProbeBytes * 4)
+        for (size_t i = 0; i < kProbes; ++i) {
+            const size_t at = (n - kProbeBytes) / (kProbes - 1) * i;
+            if (std::memcmp(a + at, b + at, kProbeBytes) != 0) return false;
+        }
+    return std::memcmp(a, b, n) == 0;
+}
+
+}  // namespace
+
 bool RepeatedJobs::repeats(const SamplePtr& input, const SamplePtr& out) {
     if (!lastInput_ || waiting_.empty() || input->data.size() != lastInput_->data.size()) return false;
-    if (input != lastInput_ &&
-        std::memcmp(input->data.data(), lastInput_->data.data(), input->data.size()) != 0)
+    if (input != lastInput_ && !SameBytes(input->data.data(), lastInput_->data.data(), input->data.size()))
         return false;
     waiting_.back().repeats.push_back(out);
     return true;

@@ -146,6 +146,24 @@ TEST(ParallelStage, AFreeLaneTakesTheNextJobWhileAnotherIsBusy) {
     EXPECT_LT(laneOf[0], 2u);
 }
 
+// A picture is a repeat only when every byte is the same, wherever the one that differs lies.
+TEST(RepeatedJobs, OneDifferentByteAnywhereIsNoRepeat) {
+    const size_t kSizes[] = {100, 4096, 622'080};
+    for (const size_t size : kSizes) {
+        for (const size_t differs : {size_t(0), size / 3, size / 2 + 1, size - 1, size}) {  // size: none
+            SCOPED_TRACE("size " + std::to_string(size) + ", byte " + std::to_string(differs));
+            RepeatedJobs repeats;
+            auto first = std::make_shared<Sample>();
+            first->data.assign(size, 0x55);
+            repeats.submitted(first, std::make_shared<Sample>());
+            auto next = std::make_shared<Sample>();
+            next->data = first->data;
+            if (differs < size) next->data[differs] = 0x56;
+            EXPECT_EQ(repeats.repeats(next, std::make_shared<Sample>()), differs == size);
+        }
+    }
+}
+
 TEST(SamplePool, ReusesOnlySamplesNoOneElseHolds) {
     SamplePool pool;
     SamplePtr first = pool.take();
