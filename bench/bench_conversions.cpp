@@ -5,7 +5,8 @@
 //       on the short PAL clip and on the big file
 //   ConvertirPal (NTSC to PAL)                   vs  ffmpeg -i F -target pal-dv OUT.dv, short NTSC clip
 //   ExtraireAudio (the sound as a WAV file)      vs  ffmpeg -i F -map 0:a -c pcm_s16le OUT.wav, big
-//       file; with the bytes each program read (rchar of /proc/PID/io)
+//       file; with the bytes each program read through read calls (rchar of /proc/PID/io), and
+//       what each took from the disk with the file evicted first (read_bytes)
 //   Incruster (burn the datecode in, re-encode)  vs  ffmpeg -vf drawtext,drawtext -c:v dvvideo -c:a copy
 //       on the short clip of flat test pictures, and on one with the grain of camera pictures
 //   ConvertirDV1 (type 2 to type 1)              vs  dvgrab -f dv1 (the same frames as raw DV)
@@ -295,8 +296,23 @@ int main(int argc, char** argv) {
                       return r.time;
                   }}},
                 options);
-        std::printf("  bytes read (rchar): velinor-cli %.1f MB, ffmpeg %.1f MB, of a %.1f MB file\n",
-                    double(oursRead) / 1e6, double(theirsRead) / 1e6, double(fs::file_size(bigFile)) / 1e6);
+        std::printf(
+            "  bytes through read calls (rchar; pages copied from a mapping do not count): velinor-cli "
+            "%.1f MB, ffmpeg %.1f MB, of a %.1f MB file\n",
+            double(oursRead) / 1e6, double(theirsRead) / 1e6, double(fs::file_size(bigFile)) / 1e6);
+        // What each takes from the disk, mapped or read, the file evicted before each one's run.
+        EvictFile(bigFile);
+        fs::remove(job.outputs[0]);
+        const ChildRun oursCold = MustRun({cli, "run", "ExtraireAudio", "--yes-all", bigFile});
+        EvictFile(bigFile);
+        fs::remove(job.outputs[1]);
+        const ChildRun theirsCold = MustRun({"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", bigFile, "-map",
+                                             "0:a", "-c", "pcm_s16le", job.outputs[1]});
+        std::printf(
+            "  read from the disk, the file evicted first (read_bytes): velinor-cli %.1f MB in %.2f s, "
+            "ffmpeg %.1f MB in %.2f s\n",
+            double(oursCold.readBytes) / 1e6, oursCold.time.wall, double(theirsCold.readBytes) / 1e6,
+            theirsCold.time.wall);
         for (const auto& o : job.outputs)
             std::printf("  wrote %s: %s\n", fs::path(o).filename().c_str(), Describe(o).c_str());
         RemoveOutputs(job);

@@ -106,6 +106,9 @@ struct ChildRun {
     int status = -1;     // exit status, -1 when killed
     long maxRssKb = 0;   // peak resident memory
     uint64_t rchar = 0;  // bytes the child read through read() and its kind (/proc/PID/io)
+    // Bytes the child had fetched from the storage layer, page faults of mapped files included
+    // (/proc/PID/io read_bytes): what it read of a file evicted beforehand.
+    uint64_t readBytes = 0;
 };
 
 // Runs argv (searched in PATH) in a child process and waits for its end.
@@ -145,6 +148,7 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const ChildOption
         uint64_t value = 0;
         io >> value;
         if (key == "rchar:") run.rchar = value;
+        if (key == "read_bytes:") run.readBytes = value;
     }
     int status = 0;
     rusage usage{};
