@@ -7,7 +7,8 @@
 //     `ffmpeg -v error -nostdin -i FILE -map 0 -c copy -f null -`.
 // Each from a warm cache and from a cold one (the file's pages evicted before each run of each
 // contender). Prints the median and minimum wall and CPU times and the ratios (their time / ours).
-// Usage: bench_avi_read [FILE]. Without FILE, a file is made once in the temporary folder.
+// Usage: bench_avi_read [FILE] [--runs N] (at least 3, the default). Without FILE, a file is made
+// once in the temporary folder.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +76,14 @@ Read ReadAllLibav(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : MakeFile();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int runs = 3;
+    if (const auto at = std::find(args.begin(), args.end(), "--runs");
+        at != args.end() && at + 1 != args.end()) {
+        runs = std::max(3, std::atoi((at + 1)->c_str()));
+        args.erase(at, at + 2);
+    }
+    const std::string path = !args.empty() ? args[0] : MakeFile();
     if (path.empty()) {
         std::fprintf(stderr, "no input file, and ffmpeg is needed to make one\n");
         return 1;
@@ -104,6 +112,7 @@ int main(int argc, char** argv) {
                  .time;
          }}};
     ContestOptions warm;
+    warm.runs = runs;
     warm.target = 1.5;
     warm.units = double(ours.bytes) / 1e6;
     warm.unit = "MB";
