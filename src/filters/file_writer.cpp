@@ -15,7 +15,8 @@ namespace velinor {
 
 namespace {
 
-constexpr size_t kGatherBytes = size_t{1} << 20;
+// Small enough to stay in a core's cache until the kernel copies it (see the AVI writer).
+constexpr size_t kGatherBytes = size_t{256} << 10;
 
 }  // namespace
 

@@ -151,7 +151,7 @@ TEST(WaveDest, WritesAWavFileThatOthersRead) {
     EXPECT_EQ(python, "2 2 48000 48000\n");
 }
 
-// A track of several megabytes, which the writer gathers and writes a megabyte at a time: every
+// A track of several megabytes, which the writer gathers and writes in pieces: every
 // buffer lands at its own place and the header still goes in front.
 TEST(WaveDest, ALongTrackIsWholeWithItsHeader) {
     test::TempDir dir;
