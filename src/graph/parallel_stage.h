@@ -33,8 +33,8 @@ public:
     ParallelStage& operator=(const ParallelStage&) = delete;
 
     size_t lanes() const { return lanes_; }
-    // Jobs under way per lane before submit waits for the oldest: with two, the lanes of a
-    // conversion of four stages on two cores sat idle a tenth of the time, with three 6-7 %.
+    // Jobs under way per lane before submit waits for the oldest: with two, the cores of a
+    // conversion of four stages on two cores sat idle 9-12 % of the time, with three 7-8 %.
     static constexpr size_t kJobsPerLane = 3;
 
     // Queues `work` for `out`. When kJobsPerLane jobs per lane are under way, first waits for the oldest

@@ -19,7 +19,7 @@
 namespace velinor {
 namespace {
 
-// How much Write lets pile up in the page cache before it asks the disk to start on it.
+// How much a file being written may grow in the page cache before the disk is asked to start on it.
 constexpr uint64_t kWritebackBytes = uint64_t{8} << 20;
 
 // The umask without changing it: Linux shows it in /proc/self/status ("Umask:\t0022"). Where
