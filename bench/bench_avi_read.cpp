@@ -77,12 +77,7 @@ Read ReadAllLibav(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    int runs = 3;
-    if (const auto at = std::find(args.begin(), args.end(), "--runs");
-        at != args.end() && at + 1 != args.end()) {
-        runs = std::max(3, std::atoi((at + 1)->c_str()));
-        args.erase(at, at + 2);
-    }
+    const int runs = std::max(3, std::atoi(TakeOption(args, "--runs").value_or("3").c_str()));
     const std::string path = !args.empty() ? args[0] : MakeFile();
     if (path.empty()) {
         std::fprintf(stderr, "no input file, and ffmpeg is needed to make one\n");

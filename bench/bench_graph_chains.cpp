@@ -369,12 +369,7 @@ void LibavChain(const LibavChainJob& job) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string only;  // --only WORD: the rows whose title holds WORD
-    if (const auto at = std::find(args.begin(), args.end(), "--only");
-        at != args.end() && at + 1 != args.end()) {
-        only = *(at + 1);
-        args.erase(at, at + 2);
-    }
+    const std::string only = TakeOption(args, "--only").value_or("");  // the rows whose title holds it
     const auto wanted = [&only](const char* what) {
         return std::string(what).find(only) != std::string::npos;
     };
@@ -420,15 +415,15 @@ int main(int argc, char** argv) {
                                  font +
                                  ":text='10\\:11\\:12':fontsize=25:fontcolor=white:borderw=2:x=572:y=490";
     const std::string oursBurnt = f.dir + "/ours-burnt.avi", libavBurnt = f.dir + "/libav-burnt.avi";
+    const Contender libavBurnIn{"libavcodec + libavfilter drawtext x2", [&] {
+                                    fs::remove(libavBurnt);
+                                    return Measure([&] { LibavChain({f.dated, libavBurnt, drawtext}); });
+                                }};
     if (wanted("burn the datecode in (two lines, outline 2) and encode to a DV AVI, the audio copied"))
         Contest("burn the datecode in (two lines, outline 2) and encode to a DV AVI, the audio copied",
                 Scope::InProcess,
                 {{"velinor graph", [&] { return Measure([&] { BurnInChain(f.dated, oursBurnt); }); }},
-                 {"libavcodec + libavfilter drawtext x2",
-                  [&] {
-                      fs::remove(libavBurnt);
-                      return Measure([&] { LibavChain({f.dated, libavBurnt, drawtext}); });
-                  }}},
+                 libavBurnIn},
                 options);
 
     // The burn-in chain keeps its pixels only if every frame is decoded and every segment coded
@@ -441,11 +436,7 @@ int main(int argc, char** argv) {
             Scope::InProcess,
             {{"velinor graph, decode and encode only",
               [&] { return Measure([&] { ReencodeChain(f.dated, oursReencoded); }); }},
-             {"libavcodec + libavfilter drawtext x2",
-              [&] {
-                  fs::remove(libavBurnt);
-                  return Measure([&] { LibavChain({f.dated, libavBurnt, drawtext}); });
-              }}},
+             libavBurnIn},
             options);
 
     if (!wanted("type 1 to type 2")) return 0;

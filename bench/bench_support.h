@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,15 @@ struct ChildRun {
     // (/proc/PID/io read_bytes): what it read of a file evicted beforehand.
     uint64_t readBytes = 0;
 };
+
+// Takes "NAME VALUE" out of the arguments and gives VALUE; nothing when NAME is not there.
+inline std::optional<std::string> TakeOption(std::vector<std::string>& args, const std::string& name) {
+    const auto at = std::find(args.begin(), args.end(), name);
+    if (at == args.end() || at + 1 == args.end()) return std::nullopt;
+    std::string value = *(at + 1);
+    args.erase(at, at + 2);
+    return value;
+}
 
 // Runs argv (searched in PATH) in a child process and waits for its end.
 inline ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options = {}) {
