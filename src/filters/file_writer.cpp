@@ -13,13 +13,6 @@
 
 namespace velinor {
 
-namespace {
-
-// Small enough to stay in a core's cache until the kernel copies it (see the AVI writer).
-constexpr size_t kGatherBytes = size_t{256} << 10;
-
-}  // namespace
-
 FileWriterFilter::FileWriterFilter() : RendererFilter("File writer") {
     addInput("in");
 }
@@ -67,11 +60,10 @@ bool FileWriterFilter::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) 
 graph::Flow FileWriterFilter::render(graph::InputPin&, const graph::SamplePtr& sample) {
     const uint64_t offset =
         sample->hasTime && sample->start >= 0 ? static_cast<uint64_t>(sample->start) : appendAt_;
-    bool ok = file_.isOpen();
-    if (ok && (pending_.empty() || offset != pendingAt_ + pending_.size() ||
-               pending_.size() + sample->data.size() > kGatherBytes))
-        ok = flush();
-    if (ok && sample->data.size() >= kGatherBytes) {
+    const bool follows = !pending_.empty() && offset == pendingAt_ + pending_.size() &&
+                         pending_.size() + sample->data.size() <= kGatheredWriteBytes;
+    bool ok = file_.isOpen() && (follows || flush());
+    if (ok && sample->data.size() >= kGatheredWriteBytes) {
         ok = file_.WriteAt(offset, sample->data);
         if (!ok) failed_ = true;
     } else if (ok) {

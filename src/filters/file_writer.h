@@ -52,8 +52,8 @@ private:
     std::string target_;
     AtomicFile file_;
     uint64_t appendAt_ = 0;
-    // Samples that follow one another are gathered and written 256 KB at a time, not a system
-    // call each (a sound track comes a few kilobytes a frame): the bytes for [pendingAt_,
+    // Samples that follow one another are gathered and written kGatheredWriteBytes at a time, not a
+    // system call each (a sound track comes a few kilobytes a frame): the bytes for [pendingAt_,
     // pendingAt_ + pending_.size()).
     std::vector<uint8_t> pending_;
     uint64_t pendingAt_ = 0;

@@ -18,11 +18,8 @@ namespace velinor {
 
 namespace {
 
-constexpr size_t kSuperIndexSlots = 256;  // reserved indx entries: 256 forms of 1 GB
-// Chunks are gathered and written this much at a time. Small enough to stay in a core's cache
-// until the kernel copies it into the page cache: with 4 MB the copy read the buffer back from
-// memory and took 6 % of a PAL to NTSC conversion, with 256 KB half a percent.
-constexpr size_t kBufferBytes = 256 << 10;
+constexpr size_t kSuperIndexSlots = 256;              // reserved indx entries: 256 forms of 1 GB
+constexpr size_t kBufferBytes = kGatheredWriteBytes;  // chunks are gathered and written this much at a time
 constexpr uint32_t kAvifHasIndex = 0x10;
 constexpr uint32_t kAvifIsInterleaved = 0x100;
 constexpr uint32_t kIdx1Keyframe = 0x10;

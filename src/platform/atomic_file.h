@@ -24,6 +24,7 @@
 // One AtomicFile is used by one thread at a time.
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,6 +43,12 @@ bool IsTemporaryName(std::string_view fileName);
 // The name of the file a temporary name was written for ("clip.avi" for
 // ".clip.avi.velinor-tmp-a1B2c3"); nothing when `fileName` is not a temporary name.
 std::optional<std::string> TemporaryTargetName(std::string_view fileName);
+
+// How much a writer that gathers its small pieces hands to one Write or WriteAt. Small enough to
+// still be in the core's cache when the kernel copies it into the page cache: gathering 4 MB, the
+// copy read the buffer back from memory and took 6 % of a PAL to NTSC conversion; with 256 KB,
+// half a percent.
+inline constexpr size_t kGatheredWriteBytes = size_t{256} << 10;
 
 // The permission bits of a new file: 0666 without the process's umask, as read at start.
 mode_t NewFileMode();
