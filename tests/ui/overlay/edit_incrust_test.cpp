@@ -153,7 +153,10 @@ TEST_F(EditIncrustTest, TheEditingModeShowsTheSlidersLoopsTheVideoAndPutsEveryth
         << vue.vw().FramesShown() - before << " state " << w->Preview().State() << " play " << play.Checked()
         << " pos " << w->Preview().CurrentPosition();
     EXPECT_TRUE(play.Checked());
-    EXPECT_EQ(w->Preview().State(), Tviewdm::kStateRunning);
+    // At each end the graph is put back at the start, paused, and the posted play state runs it
+    // again: between the two it is paused for an instant, so wait for it to run.
+    EXPECT_TRUE(WaitFor([&] { return w->Preview().State() == Tviewdm::kStateRunning; }))
+        << "state " << w->Preview().State();
 
     // Closing the editor ends the mode, which puts everything back; the clip stops at its end.
     form.close();
