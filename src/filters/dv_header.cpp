@@ -1,6 +1,8 @@
 #include "filters/dv_header.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "media/dvcodes.h"
 
@@ -22,6 +24,19 @@ constexpr uint8_t kVauxSourceSystemMask = 0x3F;
 // Header block byte 3: DSF in bit 7 with the reserved bits set.
 constexpr uint8_t kHeaderSystem525 = 0x3F;
 constexpr uint8_t kHeaderSystem625 = 0xBF;
+// Header block bytes 4-7 of consumer DV as camcorders of both systems write them: byte 4 holds
+// APT in bits 0-2, bytes 5-7 TF1-TF3 (0 = valid) in bit 7 and AP1-AP3 in bits 0-2, the other
+// bits reserved (1). APT 0 is the IEC 61834 stream the encoder makes: 4:2:0 at 625/50, 4:1:1 at
+// 525/60. A source's APT of 1 (SMPTE 314M, 4:1:1 at both rates) would make every decoder read a
+// 625/50 output's 4:2:0 blocks as 4:1:1.
+constexpr uint8_t kHeaderApplication[] = {0xF8, 0x78, 0x78, 0x78};
+// Subcode blocks: six sync blocks of 8 bytes from byte 3; ID0 bit 7 (FR) is set in the first
+// half of the frame's DIF sequences and clear in the second.
+constexpr int kFirstSubcodeBlock = 1;
+constexpr int kSubcodeBlocks = 2;
+constexpr int kSyncBlocksPerSubcodeBlock = 6;
+constexpr size_t kSyncBlockBytes = 8;
+constexpr uint8_t kSyncBlockFirstHalf = 0x80;
 
 constexpr double kFrameStep525 = 1001.0 / (30'000.0 * kSecondsPerDay);
 constexpr double kFrameStep625 = 1.0 / (25.0 * kSecondsPerDay);
@@ -65,7 +80,18 @@ bool Tdv_DVheader::Transform(std::span<uint8_t> frame) {
                           entry.Bytes.begin() + static_cast<ptrdiff_t>(at + kDifBlockBytes),
                           sequence + at + kBlockIdBytes);
             }
+            // The restored areas describe the source's stream; what says how this frame is coded
+            // and where it sits in the frame is the output's own.
             sequence[3] = is525 ? kHeaderSystem525 : kHeaderSystem625;
+            std::copy(std::begin(kHeaderApplication), std::end(kHeaderApplication), sequence + 4);
+            const bool firstHalf = s < n / 2;
+            for (int b = kFirstSubcodeBlock; b < kFirstSubcodeBlock + kSubcodeBlocks; ++b)
+                for (int k = 0; k < kSyncBlocksPerSubcodeBlock; ++k) {
+                    uint8_t& id0 = sequence[static_cast<size_t>(b) * kDifBlockBytes + 3 +
+                                            kSyncBlockBytes * static_cast<size_t>(k)];
+                    id0 = static_cast<uint8_t>(firstHalf ? id0 | kSyncBlockFirstHalf
+                                                         : id0 & ~kSyncBlockFirstHalf);
+                }
             for (int b = kFirstVauxBlock; b < kHeaderAreaBlocks; ++b) {
                 for (int k = 0; k < kVauxPacksPerBlock; ++k) {
                     uint8_t* pack =

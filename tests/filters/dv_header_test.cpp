@@ -81,7 +81,11 @@ TEST(DvHeader, RestoresSourceHeadersIntoFramesOfEitherSystem) {
         OverlayTextSettingsStore settings;
         Tdv_sceneDetect detector(nullptr, &settings);
         Tdv_DVheader header(detector);
-        const DvFrame source = Frame(c.sourceIs525, kMarch4, true);
+        DvFrame source = Frame(c.sourceIs525, kMarch4, true);
+        // Header bytes 4-7 as ffmpeg's encoder writes them at 525/60: APT 1 (4:1:1) and AP1-AP3 1,
+        // which say nothing of how the output is coded.
+        for (int s = 0; s < DifSequenceCount(source.size()); ++s)
+            for (int k = 4; k < 8; ++k) source[size_t(s) * kDifSequenceBytes + size_t(k)] |= 0x01;
         detector.StartStreaming(std::nullopt);
         detector.Transform(source);
         DvFrame output = Frame(c.outputIs525, std::nullopt, false, 3);  // re-encoded, empty subcode
@@ -104,7 +108,15 @@ TEST(DvHeader, RestoresSourceHeadersIntoFramesOfEitherSystem) {
                 uint8_t* pack = saved.data() + (3 + k / 15) * kDifBlockBytes + 3 + 5 * (k % 15);
                 if (pack[0] == 0x60) pack[3] = uint8_t((pack[3] & 0xC0) | (c.outputIs525 ? 0 : 0x20));
             }
+            // The subcode sync blocks say which half of the output frame their sequence is in.
+            for (int k = 0; k < 12; ++k) {
+                uint8_t& id0 = saved[size_t(1 + k / 6) * kDifBlockBytes + 3 + 8 * size_t(k % 6)];
+                id0 = uint8_t(s < n / 2 ? id0 | 0x80 : id0 & 0x7F);
+            }
             EXPECT_EQ(seq[3], c.outputIs525 ? 0x3F : 0xBF) << s;
+            // Consumer DV as the encoder codes it: APT 0, AP1-AP3 0, every part valid.
+            EXPECT_EQ(std::vector<uint8_t>(seq + 4, seq + 8), (std::vector<uint8_t>{0xF8, 0x78, 0x78, 0x78}))
+                << s;
             for (int b = 0; b < 6; ++b) {
                 const size_t at = size_t(b) * kDifBlockBytes;
                 // The block IDs (sequence and block numbers) stay the frame's own.
@@ -121,6 +133,11 @@ TEST(DvHeader, RestoresSourceHeadersIntoFramesOfEitherSystem) {
         BgrPicture picture;
         EXPECT_TRUE(decoder.decode(output, picture));
         EXPECT_EQ(picture.height, c.outputIs525 ? 480 : 576);
+        // Decoded with the chroma layout of the output's own system (4:2:0 at 625/50).
+        std::vector<uint8_t> planes;
+        bool is525 = !c.outputIs525;
+        EXPECT_TRUE(decoder.decodeYuv(output, planes, is525));
+        EXPECT_EQ(is525, c.outputIs525);
     }
 }
 
