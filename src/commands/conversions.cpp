@@ -278,9 +278,9 @@ void TConversions::setup() {
             graph::Graph* g = cdm_.BuildStandardGraph(source(r), d, target, f->DVType);
             if (!g) return nullptr;
             setRates(r);
-            // Both directions keep the source's recording date and time.
+            // Both directions keep the source's recording date and time as they are: a shift
+            // confirmed in the shift dialog belongs to the shift command it was confirmed for.
             cdm_.Header().RestoreHeaders = true;
-            cdm_.Header().SetShift(Settings.ConfirmedShift);
             return g;
         };
     };

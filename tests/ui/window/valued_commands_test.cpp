@@ -17,6 +17,8 @@
 #include "commands/command_set.h"
 #include "filelist/avi_fichier.h"
 #include "filters/overlay_texts.h"
+#include "media/dv_frame_source.h"
+#include "media/dvcodes.h"
 #include "support/temp_dir.h"
 #include "ui/decalage/decalage_form.h"
 #include "ui/info/info_panel.h"
@@ -120,6 +122,44 @@ TEST_F(ValuedCommandsTest, ShiftCommandStartsOnlyOnOk) {
     EXPECT_DOUBLE_EQ(set_->Conversions.Settings.ConfirmedShift, 0.125);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_.path() / "clip_(+3h).avi"); }));
     ASSERT_TRUE(Settled());
+}
+
+// A shift confirmed for one file is that command's only: a PAL to NTSC conversion of another
+// file afterwards keeps that file's own recording dates.
+TEST_F(ValuedCommandsTest, AShiftConfirmedForOneFileStaysOutOfTheNextConversion) {
+    ModalResponder ok;
+    ok.Then([&](QWidget* modal) {
+        auto* form = Dialog<TDecalageForm>(modal);
+        if (!form) return false;
+        form->cbAvance->setChecked(false);
+        form->rxHeureSolo->setValue(2);
+        form->bbOK->click();
+        return true;
+    });
+    Action("ccDecalerHoraire").Execute();
+    ASSERT_TRUE(ok.Done());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_.path() / "clip_(+2h).avi"); }));
+    ASSERT_TRUE(Settled());
+
+    const std::string other = (dir_.path() / "autre.avi").string();
+    test::WriteDvClip(other, {2009, 9, 1, 9, 15, 0}, 6);
+    window_->List().OpenPaths({other});
+    ASSERT_TRUE(WaitFor([&] { return !window_->List().Busy() && window_->List().IndexOfPath(other) >= 0; }));
+    window_->List().SelectAllFichiers(false);
+    window_->List().SetSelected(window_->List().IndexOfPath(other), true);
+    ASSERT_TRUE(window_->RunCommand("ConvertirNTSC"));
+    ASSERT_TRUE(Settled());
+    const std::string converted = (dir_.path() / "autre_ntsc.avi").string();
+    ASSERT_TRUE(fs::exists(converted));
+    auto frames = OpenAviDvFrameSource(converted);
+    std::vector<uint8_t> frame;
+    int read = 0;
+    while (frames->next(frame)) {
+        ++read;
+        EXPECT_EQ(ReadDatecode(frame, DifSequenceCount(frame.size())), (DatecodeFields{2009, 9, 1, 9, 15, 0}))
+            << read;
+    }
+    EXPECT_GT(read, 0);
 }
 
 TEST_F(ValuedCommandsTest, AdvancedModeFollowsItsAction) {
