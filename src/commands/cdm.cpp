@@ -1,6 +1,7 @@
 #include "commands/cdm.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -140,29 +141,58 @@ private:
     int64_t base_ = 0;
 };
 
-// Bilinear taps from a line of `inSize` samples to one of `outSize`: output sample i takes
-// `first` and `second` in the proportion given by `weight`, centres aligned.
+// Taps from a line of `inSize` samples to one of `outSize`: output sample i is the weighted sum
+// of `count` input samples from `first`, the weights in 1/256 summing to 256. The kernel is a
+// triangle one input sample wide when enlarging (linear interpolation), and widened to one output
+// sample when reducing, so that every input sample counts and fine detail does not alias.
 struct ScaleTap {
+    static constexpr int kMaxTaps = 4;
     int first = 0;
-    int second = 0;
-    int weight = 0;  // of `second`, in 1/256
+    int count = 1;
+    std::array<int, kMaxTaps> weights{256, 0, 0, 0};
 };
 
+// Centres aligned, chroma as luma: libswscale and the players built on it place DV's chroma
+// samples at the centre of the pixels they cover.
 std::vector<ScaleTap> ScaleTaps(int outSize, int inSize) {
     std::vector<ScaleTap> table(size_t(std::max(outSize, 0)));
+    if (inSize <= 0) return table;
+    const double ratio = double(inSize) / outSize;
+    const double width = std::min(std::max(1.0, ratio), ScaleTap::kMaxTaps / 2.0);
     for (int i = 0; i < outSize; ++i) {
-        const double at = std::clamp((i + 0.5) * inSize / outSize - 0.5, 0.0, double(inSize - 1));
+        const double at = (i + 0.5) * ratio - 0.5;
+        const int low = int(std::floor(at - width)) + 1;
+        const int high = int(std::ceil(at + width)) - 1;
+        // Weights of the samples in reach, those past an edge added to the edge sample.
+        std::array<double, ScaleTap::kMaxTaps> w{};
+        int first = std::clamp(low, 0, inSize - 1);
+        const int last = std::clamp(high, 0, inSize - 1);
+        first = std::max(first, last - ScaleTap::kMaxTaps + 1);
+        double total = 0;
+        for (int j = low; j <= high; ++j) {
+            const double weight = std::max(0.0, 1 - std::abs(j - at) / width);
+            const int k = std::clamp(j, first, last) - first;
+            w[size_t(k)] += weight;
+            total += weight;
+        }
         ScaleTap& t = table[size_t(i)];
-        t.first = int(at);
-        t.second = std::min(t.first + 1, inSize - 1);
-        t.weight = int(std::lround((at - t.first) * 256));
+        t.first = first;
+        t.count = last - first + 1;
+        int given = 0, largest = 0;
+        for (int k = 0; k < t.count; ++k) {
+            t.weights[size_t(k)] = int(std::lround(w[size_t(k)] / total * 256));
+            given += t.weights[size_t(k)];
+            if (t.weights[size_t(k)] > t.weights[size_t(largest)]) largest = k;
+        }
+        t.weights[size_t(largest)] += 256 - given;
+        for (int k = t.count; k < ScaleTap::kMaxTaps; ++k) t.weights[size_t(k)] = 0;
     }
     return table;
 }
 
-// One plane or one interleaved picture resized by bilinear interpolation, rows first, with
-// `channels` interleaved samples per pixel. Rows are addressed through `rowAt`, so bottom-up
-// pictures and top-down planes go the same way.
+// One plane or one interleaved picture resized with the taps above, rows first, with `channels`
+// interleaved samples per pixel. Rows are addressed through `rowAt`, so bottom-up pictures and
+// top-down planes go the same way.
 class PlaneScaler {
 public:
     void setUp(int inWidth, int inHeight, int outWidth, int outHeight, int channels) {
@@ -172,11 +202,6 @@ public:
         rows_ = ScaleTaps(outHeight, inHeight);
         columns_ = ScaleTaps(outWidth, inWidth);
         sameWidth_ = inWidth == outWidth;
-        halves_ = channels == 1 && outWidth * 2 == inWidth;
-        for (int x = 0; halves_ && x < outWidth; ++x) {
-            const ScaleTap& c = columns_[size_t(x)];
-            halves_ = c.first == 2 * x && c.second == 2 * x + 1 && c.weight == 128;
-        }
         blend_.resize(size_t(inWidth) * channels_);
     }
 
@@ -185,18 +210,19 @@ public:
         const size_t inSamples = size_t(inWidth_) * channels_;
         for (size_t y = 0; y < rows_.size(); ++y) {
             const ScaleTap& r = rows_[y];
-            const uint8_t* a = inRow(r.first);
-            const uint8_t* b = inRow(r.second);
-            const int wa = 256 - r.weight, wb = r.weight;
+            // Rows past the taps count for nothing; any row will do for them.
+            const uint8_t* in[ScaleTap::kMaxTaps];
+            for (int k = 0; k < ScaleTap::kMaxTaps; ++k) in[k] = inRow(r.first + std::min(k, r.count - 1));
             uint8_t* dst = outRow(int(y));
             if (sameWidth_) {
-                BlendRows(a, b, dst, inSamples, wa, wb);
+                if (r.count <= 2)
+                    BlendRows(in[0], in[1], dst, inSamples, r.weights[0], r.weights[1]);
+                else
+                    BlendRows4(in, dst, inSamples, r.weights);
                 continue;
             }
-            WeighRows(a, b, blend_.data(), inSamples, wa, wb);
-            if (halves_)
-                HalveColumns(blend_.data(), columns_.size(), dst);
-            else if (channels_ == 1)
+            WeighRows4(in, blend_.data(), inSamples, r.weights);
+            if (channels_ == 1)
                 PickColumns(blend_.data(), columns_.data(), columns_.size(), dst);
             else
                 PickColumns(blend_.data(), columns_.data(), columns_.size(), channels_, dst);
@@ -208,39 +234,53 @@ private:
                                              uint8_t* __restrict to, size_t n, int wa, int wb) {
         for (size_t i = 0; i < n; ++i) to[i] = uint8_t((a[i] * wa + b[i] * wb + 128) >> 8);
     }
-    VELINOR_PIXEL_LOOP static void WeighRows(const uint8_t* __restrict a, const uint8_t* __restrict b,
-                                             uint16_t* __restrict to, size_t n, int wa, int wb) {
-        for (size_t i = 0; i < n; ++i) to[i] = uint16_t(a[i] * wa + b[i] * wb);
+    VELINOR_PIXEL_LOOP static void BlendRows4(const uint8_t* const* rows, uint8_t* __restrict to, size_t n,
+                                              const std::array<int, ScaleTap::kMaxTaps>& w) {
+        const uint8_t* __restrict a = rows[0];
+        const uint8_t* __restrict b = rows[1];
+        const uint8_t* __restrict c = rows[2];
+        const uint8_t* __restrict d = rows[3];
+        const int wa = w[0], wb = w[1], wc = w[2], wd = w[3];
+        for (size_t i = 0; i < n; ++i)
+            to[i] = uint8_t((a[i] * wa + b[i] * wb + c[i] * wc + d[i] * wd + 128) >> 8);
     }
-
-    // Every output sample midway between two input samples, as a width halved exactly gives.
-    VELINOR_PIXEL_LOOP static void HalveColumns(const uint16_t* __restrict blend, size_t n,
-                                                uint8_t* __restrict to) {
-        for (size_t x = 0; x < n; ++x)
-            to[x] = uint8_t((uint32_t(blend[2 * x]) * 128 + uint32_t(blend[2 * x + 1]) * 128 + 32768) >> 16);
+    // The weights sum to 256, so a weighted sample fits 16 bits.
+    VELINOR_PIXEL_LOOP static void WeighRows4(const uint8_t* const* rows, uint16_t* __restrict to, size_t n,
+                                              const std::array<int, ScaleTap::kMaxTaps>& w) {
+        const uint8_t* __restrict a = rows[0];
+        const uint8_t* __restrict b = rows[1];
+        const uint8_t* __restrict c = rows[2];
+        const uint8_t* __restrict d = rows[3];
+        const int wa = w[0], wb = w[1], wc = w[2], wd = w[3];
+        for (size_t i = 0; i < n; ++i) to[i] = uint16_t(a[i] * wa + b[i] * wb + c[i] * wc + d[i] * wd);
     }
     static void PickColumns(const uint16_t* __restrict blend, const ScaleTap* __restrict taps, size_t n,
                             uint8_t* __restrict to) {
         for (size_t x = 0; x < n; ++x) {
-            const ScaleTap c = taps[x];
-            to[x] = uint8_t((blend[c.first] * (256 - c.weight) + blend[c.second] * c.weight + 32768) >> 16);
+            const ScaleTap& c = taps[x];
+            uint32_t sum = 32768;
+            for (int k = 0; k < c.count; ++k)
+                sum += uint32_t(blend[c.first + k]) * uint32_t(c.weights[size_t(k)]);
+            to[x] = uint8_t(sum >> 16);
         }
     }
     static void PickColumns(const uint16_t* __restrict blend, const ScaleTap* __restrict taps, size_t n,
                             size_t channels, uint8_t* __restrict to) {
         for (size_t x = 0; x < n; ++x) {
-            const ScaleTap c = taps[x];
-            const uint16_t* p0 = blend + size_t(c.first) * channels;
-            const uint16_t* p1 = blend + size_t(c.second) * channels;
-            for (size_t k = 0; k < channels; ++k)
-                to[x * channels + k] = uint8_t((p0[k] * (256 - c.weight) + p1[k] * c.weight + 32768) >> 16);
+            const ScaleTap& c = taps[x];
+            for (size_t ch = 0; ch < channels; ++ch) {
+                uint32_t sum = 32768;
+                for (int k = 0; k < c.count; ++k)
+                    sum +=
+                        uint32_t(blend[size_t(c.first + k) * channels + ch]) * uint32_t(c.weights[size_t(k)]);
+                to[x * channels + ch] = uint8_t(sum >> 16);
+            }
         }
     }
 
     size_t channels_ = 3;
     int inWidth_ = 0, outWidth_ = 0;
     bool sameWidth_ = false;
-    bool halves_ = false;
     std::vector<ScaleTap> rows_, columns_;
     std::vector<uint16_t> blend_;
 };

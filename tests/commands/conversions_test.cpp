@@ -493,6 +493,87 @@ TEST_F(ConversionsSlow, SystemConversionKeepsThePicture) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// The pictures of `path` as raw planes of `format`, through ffmpeg's `filters` when given.
+std::string RawPictures(const std::string& path, const std::string& format, const std::string& filters = {}) {
+    return test::RunCommand("ffmpeg -v error -nostdin -i " + test::ShellQuote(path) +
+                            (filters.empty() ? std::string() : " -vf " + filters) + " -f rawvideo -pix_fmt " +
+                            format + " - 2>/dev/null");
+}
+
+// PSNR over every plane of every picture of `produced` against the source pictures `reference`
+// (already scaled to the same size and format), each output picture taken against the source
+// picture on screen at its time or the next one, whichever it is closer to. So a choice of
+// repeated and dropped pictures other than the conversions' own is not counted as damage.
+double AlignedPsnr(const std::string& produced, const std::string& reference, size_t pictureBytes,
+                   double sourcePerOutput) {
+    const size_t n = produced.size() / pictureBytes, m = reference.size() / pictureBytes;
+    if (n == 0 || m == 0) return 0;
+    double squares = 0;
+    for (size_t j = 0; j < n; ++j) {
+        const auto first = size_t(double(j) * sourcePerOutput);
+        double best = -1;
+        for (size_t i = first; i <= first + 1 && i < m; ++i) {
+            double sum = 0;
+            const char* a = produced.data() + j * pictureBytes;
+            const char* b = reference.data() + i * pictureBytes;
+            for (size_t k = 0; k < pictureBytes; ++k) {
+                const double d = double(uint8_t(a[k])) - double(uint8_t(b[k]));
+                sum += d * d;
+            }
+            if (best < 0 || sum < best) best = sum;
+        }
+        squares += best < 0 ? 255.0 * 255.0 * double(pictureBytes) : best;
+    }
+    const double mse = squares / (double(n) * double(pictureBytes));
+    return mse <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Each direction, on colour bars and on a moving picture made by ffmpeg's own DV encoder: the
+// output is coded as DV of its system (4:2:0 at 625/50, 4:1:1 at 525/60, whatever the source's
+// header said), and its picture is as close to the source as ffmpeg's own conversion gets.
+TEST_F(ConversionsSlow, SystemConversionPictureIsAsGoodAsFfmpegsOwn) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool toPal;
+    };
+    const Case cases[] = {{"barres_ntsc", "smptebars", true},
+                          {"mire_ntsc", "testsrc2", true},
+                          {"barres_pal", "smptebars", false},
+                          {"mire_pal", "testsrc2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir.file(std::string(c.name) + ".avi");
+        const std::string input = c.toPal ? "size=720x480:rate=30000/1001" : "size=720x576:rate=25";
+        ASSERT_EQ(test::RunStatus("ffmpeg -v error -nostdin -y -f lavfi -i " + std::string(c.pattern) + "=" +
+                                  input + " -f lavfi -i sine=r=48000 -t 1 -c:v dvvideo -pix_fmt " +
+                                  (c.toPal ? "yuv411p" : "yuv420p") + " -c:a pcm_s16le -ac 2 " +
+                                  test::ShellQuote(source)),
+                  0);
+        ASSERT_TRUE(Run(c.toPal ? conv.ConvertirPal : conv.ConvertirNTSC, source));
+        const std::string produced = dir.file(std::string(c.name) + (c.toPal ? "_pal.avi" : "_ntsc.avi"));
+        const std::string theirs = dir.file(std::string(c.name) + "_ffmpeg.avi");
+        ASSERT_EQ(
+            test::RunStatus("ffmpeg -v error -nostdin -y -i " + test::ShellQuote(source) + " -an -target " +
+                            (c.toPal ? "pal-dv " : "ntsc-dv ") + test::ShellQuote(theirs)),
+            0);
+        const std::string format = c.toPal ? "yuv420p" : "yuv411p";
+        EXPECT_EQ(Probe(produced, "stream=width,height,pix_fmt"),
+                  c.toPal ? "720,576,yuv420p" : "720,480,yuv411p");
+        // The source scaled as the conversions scale it, bilinearly.
+        const std::string reference = RawPictures(
+            source, format, std::string("scale=") + (c.toPal ? "720:576" : "720:480") + ":flags=bilinear");
+        const size_t pictureBytes = c.toPal ? 720 * 576 * 3 / 2 : 720 * 480 * 3 / 2;
+        const double sourcePerOutput = c.toPal ? 30000.0 / 1001 / 25 : 25 / (30000.0 / 1001);
+        const double ours =
+            AlignedPsnr(RawPictures(produced, format), reference, pictureBytes, sourcePerOutput);
+        const double ffmpeg =
+            AlignedPsnr(RawPictures(theirs, format), reference, pictureBytes, sourcePerOutput);
+        EXPECT_GE(ours, ffmpeg - 3.0) << "ours " << ours << " dB, ffmpeg's " << ffmpeg << " dB";
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
 // The burn-in changes the picture only around the text, and every video segment of the frame
 // that the text does not reach keeps the source's bytes, at both systems.
 TEST_F(ConversionsSlow, BurnInChangesPixelsOnlyWhereTheTextIs) {
