@@ -19,13 +19,20 @@ public:
     // The same on raw buffers: `width` x `height` pixels, rows bottom-up, `stride` bytes each.
     // `output` may not overlap `source`.
     void DeinterlaceRows(const uint8_t* source, uint8_t* output, int width, int height, size_t stride);
-    // The same in place on the DV codec's planes, rows top-down. Combing is found on the luma;
-    // chroma rows are mended with it where each holds one field (4:1:1), and left as they are
-    // where each holds both (4:2:0).
+    // The same in place on the DV codec's planes, rows top-down: the result is what
+    // DeinterlaceRows does to PlanesToBgr of the planes, put back with WriteBackChanges.
     void DeinterlacePlanes(uint8_t* planes, const DvYuvLayout& layout);
+    // After either routine: the pixels of odd row `y` found combed (1) and mended, `width` of
+    // them, rows counted from the top.
+    const uint8_t* DecisionRow(int y) const;
 
 private:
+    void mendPlanes(int y, const uint8_t* row, const uint8_t* pairedRow, const uint8_t* touched,
+                    uint8_t* luma, uint8_t* cb, uint8_t* cr, const DvYuvLayout& layout);
+
     std::vector<uint8_t> m1_, m2_;
+    size_t decisionWidth_ = 0;
+    std::vector<uint8_t> rgb_;  // planar R, G, B of three rows, and a row of each chroma spread out
 };
 
 }  // namespace velinor

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "filters/yuv_bgr.h"
+
 namespace velinor {
 
 namespace {
@@ -29,84 +31,6 @@ FontChoice ChoiceFor(const OverlayFont& font, int size) {
     recipe.Underline = font.Underline;
     recipe.StrikeOut = font.StrikeOut;
     return recipe;
-}
-
-uint8_t Clamp8(int value) {
-    return static_cast<uint8_t>(std::clamp(value, 0, 255));
-}
-
-// BT.601 studio range, as the DV codec's planes are.
-void YuvToBgr(int y, int cb, int cr, uint8_t* bgr) {
-    const int c = 298 * (y - 16), d = cb - 128, e = cr - 128;
-    bgr[0] = Clamp8((c + 516 * d + 128) >> 8);
-    bgr[1] = Clamp8((c - 100 * d - 208 * e + 128) >> 8);
-    bgr[2] = Clamp8((c + 409 * e + 128) >> 8);
-}
-int LumaOf(const uint8_t* bgr) {
-    return ((66 * bgr[2] + 129 * bgr[1] + 25 * bgr[0] + 128) >> 8) + 16;
-}
-int CbOf(int b, int g, int r) {
-    return ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
-}
-int CrOf(int b, int g, int r) {
-    return ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
-}
-
-// The planes of `layout` as a bottom-up BGR picture of the same size (chroma of the nearest sample).
-void PlanesToBgr(std::span<const uint8_t> planes, const DvYuvLayout& layout, BgrPicture& picture) {
-    if (picture.width != layout.width || picture.height != layout.height)
-        picture.resize(layout.width, layout.height);
-    const int sx = layout.width / layout.chromaWidth, sy = layout.height / layout.chromaHeight;
-    const uint8_t* luma = planes.data();
-    const uint8_t* cb = luma + layout.lumaBytes();
-    const uint8_t* cr = cb + layout.chromaBytes();
-    for (int y = 0; y < layout.height; ++y) {
-        uint8_t* row = picture.rowFromTop(y);
-        const size_t chromaRow = static_cast<size_t>(y / sy) * static_cast<size_t>(layout.chromaWidth);
-        for (int x = 0; x < layout.width; ++x) {
-            const size_t c = chromaRow + static_cast<size_t>(x / sx);
-            YuvToBgr(
-                luma[static_cast<size_t>(y) * static_cast<size_t>(layout.width) + static_cast<size_t>(x)],
-                cb[c], cr[c], row + 3 * static_cast<size_t>(x));
-        }
-    }
-}
-
-// Puts back into the planes the pixels that `changed` holds differently from `original` (both
-// BGR of the planes' size): their luma, and the chroma of every sample one of them falls in,
-// from the mean of the sample's pixels. The other samples keep their exact values.
-void WriteBackChanges(const BgrPicture& original, const BgrPicture& changed, const DvYuvLayout& layout,
-                      std::span<uint8_t> planes) {
-    const int sx = layout.width / layout.chromaWidth, sy = layout.height / layout.chromaHeight;
-    uint8_t* luma = planes.data();
-    uint8_t* cb = luma + layout.lumaBytes();
-    uint8_t* cr = cb + layout.chromaBytes();
-    for (int cy = 0; cy < layout.chromaHeight; ++cy)
-        for (int cx = 0; cx < layout.chromaWidth; ++cx) {
-            bool touched = false;
-            int sum[3] = {0, 0, 0};
-            for (int dy = 0; dy < sy; ++dy) {
-                const int y = cy * sy + dy;
-                const uint8_t* before = original.rowFromTop(y);
-                const uint8_t* after = changed.rowFromTop(y);
-                for (int dx = 0; dx < sx; ++dx) {
-                    const int x = cx * sx + dx;
-                    const uint8_t* a = after + 3 * static_cast<size_t>(x);
-                    for (int ch = 0; ch < 3; ++ch) sum[ch] += a[ch];
-                    if (std::memcmp(before + 3 * static_cast<size_t>(x), a, 3) == 0) continue;
-                    touched = true;
-                    luma[static_cast<size_t>(y) * static_cast<size_t>(layout.width) +
-                         static_cast<size_t>(x)] = Clamp8(LumaOf(a));
-                }
-            }
-            if (!touched) continue;
-            const int n = sx * sy;
-            const size_t c =
-                static_cast<size_t>(cy) * static_cast<size_t>(layout.chromaWidth) + static_cast<size_t>(cx);
-            const int b = (sum[0] + n / 2) / n, g = (sum[1] + n / 2) / n, r = (sum[2] + n / 2) / n;
-            cb[c] = Clamp8(CbOf(b, g, r));
-            cr[c] = Clamp8(CrOf(b, g, r));
-        }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "filters/dv_deinter.h"
+#include "filters/yuv_bgr.h"
 
 namespace velinor {
 namespace {
@@ -122,120 +125,134 @@ TEST(Deinterlacer, PaddedRowsKeepTheirPadding) {
     }
 }
 
-// The codec's planes of one system, the luma rows taking `levels` in turn down the picture, every
-// chroma sample 128.
-std::vector<uint8_t> Planes(const DvYuvLayout& layout, const std::vector<uint8_t>& levels) {
-    std::vector<uint8_t> planes(layout.bytes(), 128);
-    for (int y = 0; y < layout.height; ++y)
-        std::memset(planes.data() + size_t(y) * size_t(layout.width), levels[size_t(y) % levels.size()],
-                    size_t(layout.width));
+// The codec's planes of one system: each pixel of row y takes `pick(y, x)` as B, G, R, and each
+// chroma sample the mean colour of the pixels it covers, so that pixel colours survive the planes.
+template <class Pick>
+std::vector<uint8_t> PlanesOf(const DvYuvLayout& layout, Pick pick) {
+    std::vector<uint8_t> planes(layout.bytes());
+    const int sx = layout.width / layout.chromaWidth, sy = layout.height / layout.chromaHeight;
+    uint8_t* cb = planes.data() + layout.lumaBytes();
+    uint8_t* cr = cb + layout.chromaBytes();
+    for (int cy = 0; cy < layout.chromaHeight; ++cy)
+        for (int cx = 0; cx < layout.chromaWidth; ++cx) {
+            int sum[3] = {0, 0, 0};
+            for (int y = cy * sy; y < (cy + 1) * sy; ++y)
+                for (int x = cx * sx; x < (cx + 1) * sx; ++x) {
+                    const std::array<uint8_t, 3> bgr = pick(y, x);
+                    planes[size_t(y) * size_t(layout.width) + size_t(x)] = Clamp8(LumaOf(bgr.data()));
+                    for (int k = 0; k < 3; ++k) sum[k] += bgr[size_t(k)];
+                }
+            const int n = sx * sy;
+            const size_t at = size_t(cy) * size_t(layout.chromaWidth) + size_t(cx);
+            cb[at] = Clamp8(CbOf(sum[0] / n, sum[1] / n, sum[2] / n));
+            cr[at] = Clamp8(CrOf(sum[0] / n, sum[1] / n, sum[2] / n));
+        }
     return planes;
 }
 
-TEST(DeinterlacePlanes, CombedLumaRowsTakeTheirNeighboursAverage) {
-    struct CombCase {
+using Bgr = std::array<uint8_t, 3>;
+
+// On the codec's planes the comb remover decides and mends exactly as on the 24-bit picture the
+// planes make: the same pixels found combed, and the planes holding what that picture becomes,
+// put back (luma of each changed pixel, chroma of each sample from its pixels' mean colour).
+TEST(DeinterlacePlanes, DecideAndMendAsOnTheBgrPicture) {
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(720 * 576 * 3);
+    for (uint8_t& v : noise) v = uint8_t(random() % 256);
+    struct PictureCase {
         const char* name;
-        std::vector<uint8_t> rows;  // repeated down the picture
-        uint8_t odd;                // what the odd rows become
+        std::function<Bgr(int y, int x)> pick;
+        bool combedAt420 = true;  // at 4:2:0 one chroma sample covers a row of each field
     };
-    // The luma step that counts is the grey step of the pictures scaled to studio range: 15, not 14.
-    const CombCase kCases[] = {
-        {"full combing", {16, 235}, 16},
-        {"inverse combing", {235, 16}, 235},
-        {"below the threshold", {100, 114}, 114},  // 14 x 14 = 196
-        {"at the threshold", {100, 115}, 100},     // 15 x 15 = 225
-        {"rows between a darker and a brighter one", {100, 120, 140, 120}, 0},
+    const PictureCase kPictures[] = {
+        {"grey combing",
+         [](int y, int) {
+             return y % 2 ? Bgr{235, 235, 235} : Bgr{16, 16, 16};
+         }},
+        // Red and green rows of one brightness: combing a brightness test cannot see.
+        {"colour combing of one brightness",
+         [](int y, int) {
+             return y % 2 ? Bgr{40, 40, 200} : Bgr{40, 112, 40};
+         },
+         false},
+        {"coloured edge moving between fields",
+         [](int y, int x) {
+             const int edge = 300 + (y % 2) * 24;
+             return x < edge ? Bgr{200, 60, 30} : Bgr{30, 180, 220};
+         }},
+        {"steps below and above the weighted threshold",
+         [](int y, int x) {
+             const uint8_t odd = x < 360 ? 115 : 120;  // 10 x 15^2 = 2250, 10 x 20^2 = 4000
+             return y % 2 ? Bgr{odd, odd, odd} : Bgr{100, 100, 100};
+         },
+         true},
+        {"noise",
+         [&](int y, int x) {
+             const uint8_t* p = noise.data() + (size_t(y) * 720 + size_t(x)) * 3;
+             return Bgr{p[0], p[1], p[2]};
+         }},
     };
     for (const bool is525 : {false, true}) {
         const DvYuvLayout layout = DvYuvLayout::For(is525);
-        for (const auto& c : kCases) {
-            SCOPED_TRACE(std::string(c.name) + (is525 ? " 525" : " 625"));
-            auto planes = Planes(layout, c.rows);
-            const auto source = planes;
+        for (const auto& c : kPictures) {
+            SCOPED_TRACE(std::string(c.name) + (is525 ? ", 4:1:1" : ", 4:2:0"));
+            const auto source = PlanesOf(layout, c.pick);
+            BgrPicture picture, mended;
+            PlanesToBgr(source, layout, picture);
+            Deinterlacer bgr;
+            bgr.DeinterlaceBitmap(picture, mended);
+            auto expected = source;
+            WriteBackChanges(picture, mended, layout, expected);
+
+            auto planes = source;
             Tdv_deinter filter;
             filter.StartStreamingPlanes(layout);
             ASSERT_TRUE(filter.Transform(planes));
-            for (int y = 0; y < layout.height; ++y)
-                for (const int x : {0, 1, 360, 719}) {
-                    const size_t at = size_t(y) * 720 + size_t(x);
-                    const bool mended = y % 2 == 1 && y + 1 < layout.height && c.odd != 0;
-                    ASSERT_EQ(planes[at], mended ? c.odd : source[at]) << "row " << y << " column " << x;
+            Deinterlacer onPlanes;
+            auto again = source;
+            onPlanes.DeinterlacePlanes(again.data(), layout);
+            size_t decisionsDiffer = 0, found = 0;
+            for (int y = 1; y + 1 < layout.height; y += 2)
+                for (int x = 0; x < layout.width; ++x) {
+                    decisionsDiffer += onPlanes.DecisionRow(y)[x] != bgr.DecisionRow(y)[x];
+                    found += bgr.DecisionRow(y)[x];
                 }
-            std::vector<uint8_t> tooShort(layout.bytes() - 1);
-            EXPECT_FALSE(filter.Transform(tooShort));
+            EXPECT_EQ(decisionsDiffer, 0u) << found << " found on the BGR picture";
+            size_t differ = 0;
+            for (size_t i = 0; i < planes.size(); ++i) differ += planes[i] != expected[i];
+            EXPECT_EQ(differ, 0u);
+            EXPECT_EQ(again, planes);
+            if (is525 || c.combedAt420) {
+                EXPECT_GT(found, size_t(layout.width) / 2);
+            }
         }
+        std::vector<uint8_t> tooShort(layout.bytes() - 1);
+        Tdv_deinter filter;
+        filter.StartStreamingPlanes(layout);
+        EXPECT_FALSE(filter.Transform(tooShort));
     }
 }
 
-TEST(DeinterlacePlanes, ChromaFollowsTheLumaOnlyWhereEachRowIsOneField) {
-    for (const bool is525 : {false, true}) {
-        SCOPED_TRACE(is525 ? "4:1:1" : "4:2:0");
-        const DvYuvLayout layout = DvYuvLayout::For(is525);
-        auto planes = Planes(layout, {16, 235});
-        // Chroma rows alternate as well: 60 and 200.
-        uint8_t* chroma = planes.data() + layout.lumaBytes();
-        for (int plane = 0; plane < 2; ++plane)
-            for (int y = 0; y < layout.chromaHeight; ++y)
-                std::memset(chroma + (size_t(plane) * size_t(layout.chromaHeight) + size_t(y)) *
-                                         size_t(layout.chromaWidth),
-                            y % 2 ? 200 : 60, size_t(layout.chromaWidth));
-        const auto source = planes;
-        Tdv_deinter filter;
-        filter.StartStreamingPlanes(layout);
-        ASSERT_TRUE(filter.Transform(planes));
-        for (int plane = 0; plane < 2; ++plane)
-            for (int y = 0; y < layout.chromaHeight; ++y) {
-                const size_t at =
-                    layout.lumaBytes() +
-                    (size_t(plane) * size_t(layout.chromaHeight) + size_t(y)) * size_t(layout.chromaWidth);
-                const bool mended = is525 && y % 2 == 1 && y + 1 < layout.chromaHeight;
-                ASSERT_EQ(planes[at], mended ? 60 : source[at]) << "plane " << plane << " row " << y;
-            }
-    }
-}
-
-// Noise with combed patches, against the rule written out pixel by pixel: an odd row's luma sample
-// is combed when it stands out from both rows around it by the threshold and a neighbour in its row
-// is combed too; combed samples take the average of the rows around them, and at 4:1:1 so does a
-// chroma sample when any of the four luma samples it covers is mended.
-TEST(DeinterlacePlanes, NoiseIsMendedAsThePixelRuleSays) {
-    std::mt19937 random(7);
-    for (const bool is525 : {false, true}) {
-        SCOPED_TRACE(is525 ? "4:1:1" : "4:2:0");
-        const DvYuvLayout layout = DvYuvLayout::For(is525);
-        std::vector<uint8_t> planes(layout.bytes());
-        for (uint8_t& v : planes) v = uint8_t(random() % 256);
-        const auto source = planes;
-        const size_t w = size_t(layout.width);
-        const auto luma = [&](int y, size_t x) { return int(source[size_t(y) * w + x]); };
-        const auto combed = [&](int y, long x) {
-            if (x < 0 || x >= long(w)) return false;
-            const size_t i = size_t(x);
-            return (luma(y - 1, i) - luma(y, i)) * (luma(y + 1, i) - luma(y, i)) >= 221;
-        };
-        std::vector<uint8_t> expected = source;
-        for (int y = 1; y + 1 < layout.height; y += 2) {
-            std::vector<bool> mask(w);
-            for (size_t x = 0; x < w; ++x)
-                mask[x] = combed(y, long(x)) && (combed(y, long(x) - 1) || combed(y, long(x) + 1));
-            for (size_t x = 0; x < w; ++x)
-                if (mask[x]) expected[size_t(y) * w + x] = uint8_t((luma(y - 1, x) + luma(y + 1, x)) / 2);
-            if (!is525) continue;
-            const size_t cw = size_t(layout.chromaWidth);
-            for (size_t plane = 0; plane < 2; ++plane) {
-                const size_t row = layout.lumaBytes() + plane * layout.chromaBytes() + size_t(y) * cw;
-                for (size_t x = 0; x < cw; ++x)
-                    if (mask[4 * x] || mask[4 * x + 1] || mask[4 * x + 2] || mask[4 * x + 3])
-                        expected[row + x] = uint8_t((source[row - cw + x] + source[row + cw + x]) / 2);
-            }
-        }
-        Tdv_deinter filter;
-        filter.StartStreamingPlanes(layout);
-        ASSERT_TRUE(filter.Transform(planes));
-        size_t differ = 0;
-        for (size_t i = 0; i < planes.size(); ++i) differ += planes[i] != expected[i];
-        EXPECT_EQ(differ, 0u);
-        EXPECT_NE(planes, source);
+// Where every odd row is combed in colour alone, the mended odd rows take the colour of the rows
+// around them. At 4:1:1 every row has chroma of its own; at 4:2:0 a chroma sample covers a row of
+// each field, so such combing is not in the planes at all.
+TEST(DeinterlacePlanes, ColourCombingOfOneBrightnessIsMended) {
+    const DvYuvLayout layout = DvYuvLayout::For(true);
+    const auto source = PlanesOf(layout, [](int y, int) {
+        return y % 2 ? Bgr{40, 40, 200} : Bgr{40, 112, 40};
+    });
+    auto planes = source;
+    Deinterlacer d;
+    d.DeinterlacePlanes(planes.data(), layout);
+    BgrPicture after;
+    PlanesToBgr(planes, layout, after);
+    // The odd rows were red; the mended ones are green as their neighbours (within the rounding
+    // of the planes), except the last row.
+    for (int y = 1; y < layout.height; y += 2) {
+        const uint8_t* p = after.rowFromTop(y) + 3 * 100;
+        const bool mended = y + 1 < layout.height;
+        EXPECT_NEAR(p[1], mended ? 112 : 40, 3) << y;
+        EXPECT_NEAR(p[2], mended ? 40 : 200, 3) << y;
     }
 }
 
