@@ -54,7 +54,7 @@ TCommandSet::TCommandSet(UiDispatcher& ui, TFichierListModel::UiPump pump)
 
     // The overlay settings reach the preview's overlay, the subtitle scan's datecode filter and
     // the burn-in; the templates follow the file each of them works on.
-    Overlay.PreviewOverlay = &Preview.Overlay().Overlay;
+    Overlay.AttachPreview(&Preview.Overlay().Overlay);
     Overlay.ConversionDetector = &Scenes.Detector();
     Overlay.RefreshPreview = [this] {
         Preview.RunOnOwner([this] {

@@ -334,6 +334,17 @@ void TOverlaySettings::SetLayout(int layout) {
     if (RefreshPreview) RefreshPreview();
 }
 
+void TOverlaySettings::AttachPreview(Tdv_Superposer* overlay) {
+    PreviewOverlay = overlay;
+    if (!overlay) return;
+    overlay->SetHorizontal(IncrustX());
+    overlay->SetVertical(IncrustY());
+    // After the anchor, which would turn layout 3 into 1.
+    overlay->SetLayout(Layout());
+    overlay->SetFont(OverlayFilterFont());
+    overlay->SetBorderSize(BorderSize());
+}
+
 void TOverlaySettings::SetFontName(const std::string& name) {
     TFont font = Font();
     font.Name = name;

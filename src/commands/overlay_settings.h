@@ -74,6 +74,10 @@ public:
     // cleared first.
     Tdv_Superposer* PreviewOverlay = nullptr;
     Tdv_sceneDetect* ConversionDetector = nullptr;
+    // Sets PreviewOverlay and hands it everything the burn-in takes from these settings (anchor,
+    // layout, font, outline), so the preview never draws with a filter's own defaults what the
+    // burn-in would draw elsewhere.
+    void AttachPreview(Tdv_Superposer* overlay);
     // Redraws the preview picture. Also called from the command worker (PrepareOverlayTexts), so
     // the owner's hook passes the call to the thread that owns the preview.
     std::function<void()> RefreshPreview;

@@ -444,8 +444,11 @@ TEST_F(EditIncrustTest, AChangeOfTheOverlayChangesThePreviewOnlyWhereTheTextIs) 
     EXPECT_TRUE(w->close());
 }
 
+// For every layout, anchor and outline the editor offers, starting with the settings of a
+// first start, the burnt-in frame shows the text where the preview showed it.
 TEST_F(EditIncrustTest, TheBurntInPictureIsThePreviewsPicture) {
     const std::string source = Clip("brule.avi", 6);
+    const std::string burnt = (dir_.path() / "brule_in.avi").string();
     auto w = Open({source});
     Tviewdm& p = w->Preview();
     TEditIncrustForm& f = w->EditIncrustForm();
@@ -453,51 +456,77 @@ TEST_F(EditIncrustTest, TheBurntInPictureIsThePreviewsPicture) {
     show.SetChecked(false);
     const Picture bare = Snapshot(p);
     show.SetChecked(true);
-    // An edit of everything the burn-in takes: font, size, colour, border, layout and anchor.
-    f.FontComboBox1().setCurrentFont(QFont("DejaVu Serif"));
-    f.cbSize().setCurrentText("30");
-    f.tbBold().click();
-    f.ColorButton().ChooseColor(QColor(255, 255, 0));
-    f.BorderSizes().actions().at(3)->trigger();
-    f.tbLeftAlign().click();
-    set_->Overlay.iaIncrustX.SetValue(100);
-    set_->Overlay.iaIncrustY.SetValue(300);
-    const Picture shown = Snapshot(p);
+    struct Case {
+        const char* what;
+        QToolButton* align;  // null: as the program starts
+        int x, y;            // per mille; -1 leaves it
+        int border;          // index in the outline menu; -1 leaves it
+        bool bigFont;
+    };
+    const Case cases[] = {
+        {"first start", nullptr, -1, -1, -1, false},
+        {"left, big bold serif", &f.tbLeftAlign(), 100, 300, 3, true},
+        {"centred", &f.tbCenter(), 500, 900, 0, false},
+        {"right", &f.tbRightAlign(), 700, 600, 2, false},
+        {"subtitle", &f.tbSousTitre(), -1, 950, 1, false},
+        {"right, past the corner, thick outline", &f.tbRightAlign(), 990, 990, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bigFont) {
+            f.FontComboBox1().setCurrentFont(QFont("DejaVu Serif"));
+            f.cbSize().setCurrentText("30");
+            f.tbBold().click();
+            f.ColorButton().ChooseColor(QColor(255, 255, 0));
+        }
+        if (c.border >= 0) f.BorderSizes().actions().at(c.border)->trigger();
+        if (c.align) c.align->click();
+        if (c.x >= 0) set_->Overlay.iaIncrustX.SetValue(c.x);
+        if (c.y >= 0) set_->Overlay.iaIncrustY.SetValue(c.y);
+        w->List().SetActiveIndex(w->List().IndexOfPath(source));
+        ASSERT_TRUE(WaitFor([&] { return p.Opened && !w->CommandRunning(); }));
+        const Picture shown = Snapshot(p);
 
-    w->List().SelectAllFichiers(true);
-    ASSERT_TRUE(w->RunCommand("Incruster"));
-    ASSERT_TRUE(WaitFor([&] { return !w->Engine().Running() && !w->CommandRunning(); }));
-    const std::string burnt = (dir_.path() / "brule_in.avi").string();
-    ASSERT_TRUE(fs::exists(burnt));
-    auto frames = OpenAviDvFrameSource(burnt);
-    std::vector<uint8_t> frame;
-    ASSERT_TRUE(frames->next(frame));
-    DvDecoder decoder;
-    BgrPicture decoded;
-    ASSERT_TRUE(decoder.decode(frame, decoded));
-    ASSERT_EQ(decoded.width, shown.width);
-    ASSERT_EQ(decoded.height, shown.height);
+        w->List().SelectAllFichiers(false);
+        w->List().SetSelected(w->List().IndexOfPath(source), true);
+        ASSERT_TRUE(w->RunCommand("Incruster"));
+        ASSERT_TRUE(WaitFor([&] { return !w->Engine().Running() && !w->CommandRunning(); }));
+        ASSERT_TRUE(fs::exists(burnt));
+        auto frames = OpenAviDvFrameSource(burnt);
+        std::vector<uint8_t> frame;
+        ASSERT_TRUE(frames->next(frame));
+        frames.reset();
+        DvDecoder decoder;
+        BgrPicture decoded;
+        ASSERT_TRUE(decoder.decode(frame, decoded));
+        ASSERT_EQ(decoded.width, shown.width);
+        ASSERT_EQ(decoded.height, shown.height);
 
-    // Where the preview drew text, the burnt frame has it too; elsewhere only the DV coding
-    // differs.
-    int text = 0, textMissed = 0, pictureOff = 0;
-    for (int y = 0; y < shown.height; ++y) {
-        const uint8_t* row = decoded.rowFromTop(y);
-        for (int x = 0; x < shown.width; ++x) {
-            int worst = 0;
-            for (int c = 0; c < 3; ++c)
-                worst = std::max(worst, std::abs(int(row[x * 3 + c]) - int(shown.at(x, y)[c])));
-            if (Differs(shown, bare, x, y, 64)) {
-                ++text;
-                if (worst > 96) ++textMissed;
-            } else if (worst > 96) {
-                ++pictureOff;
+        // Where the preview drew text, the burnt frame has it too; elsewhere only the DV coding
+        // differs. Brightness is compared: DV keeps colour at a half or a quarter of the width, so
+        // a coloured letter without outline bleeds into the bars beside it.
+        const auto luma = [](const uint8_t* bgr) { return (66 * bgr[2] + 129 * bgr[1] + 25 * bgr[0]) >> 8; };
+        int text = 0, textMissed = 0, pictureOff = 0;
+        for (int y = 0; y < shown.height; ++y) {
+            const uint8_t* row = decoded.rowFromTop(y);
+            for (int x = 0; x < shown.width; ++x) {
+                const bool off = std::abs(luma(row + x * 3) - luma(shown.at(x, y))) > 48;
+                if (Differs(shown, bare, x, y, 64)) {
+                    ++text;
+                    textMissed += off;
+                } else {
+                    pictureOff += off;
+                }
             }
         }
+        EXPECT_GT(text, 300);
+        EXPECT_LT(textMissed, text / 20) << text;
+        EXPECT_LT(pictureOff, text / 20) << text;
+
+        // The next case writes the same name again.
+        if (const int at = w->List().IndexOfPath(burnt); at >= 0) w->List().RemoveFichier(w->List().Item(at));
+        fs::remove(burnt);
     }
-    EXPECT_GT(text, 1000);
-    EXPECT_LT(textMissed, text / 20) << text;
-    EXPECT_LT(pictureOff, text / 20) << text;
     EXPECT_TRUE(w->close());
 }
 
