@@ -202,7 +202,13 @@ public:
         rows_ = ScaleTaps(outHeight, inHeight);
         columns_ = ScaleTaps(outWidth, inWidth);
         sameWidth_ = inWidth == outWidth;
-        blend_.resize(size_t(inWidth) * channels_);
+        // Reducing a plane to half its width: every inner output sample takes the same four taps.
+        halves_ = channels == 1 && outWidth >= 3 && outWidth * 2 == inWidth;
+        for (int x = 1; halves_ && x + 1 < outWidth; ++x) {
+            const ScaleTap& c = columns_[size_t(x)];
+            halves_ = c.first == 2 * x - 1 && c.count == 4 && c.weights == kHalvingWeights;
+        }
+        blend_.assign(size_t(inWidth) * channels_ + ScaleTap::kMaxTaps - 1, 0);
     }
 
     template <class InRow, class OutRow>
@@ -222,7 +228,12 @@ public:
                 continue;
             }
             WeighRows4(in, blend_.data(), inSamples, r.weights);
-            if (channels_ == 1)
+            if (halves_) {
+                const size_t last = columns_.size() - 1;
+                PickColumns(blend_.data(), columns_.data(), 1, dst);
+                HalveColumns(blend_.data(), last - 1, dst + 1);
+                PickColumns(blend_.data(), columns_.data() + last, 1, dst + last);
+            } else if (channels_ == 1)
                 PickColumns(blend_.data(), columns_.data(), columns_.size(), dst);
             else
                 PickColumns(blend_.data(), columns_.data(), columns_.size(), channels_, dst);
@@ -254,14 +265,26 @@ private:
         const int wa = w[0], wb = w[1], wc = w[2], wd = w[3];
         for (size_t i = 0; i < n; ++i) to[i] = uint16_t(a[i] * wa + b[i] * wb + c[i] * wc + d[i] * wd);
     }
+    // Output samples 1 to n of a plane halved: sample x from input samples 2x - 1 to 2x + 2.
+    VELINOR_PIXEL_LOOP static void HalveColumns(const uint16_t* __restrict blend, size_t n,
+                                                uint8_t* __restrict to) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint16_t* b = blend + 2 * i + 1;
+            const uint32_t sum = uint32_t(b[0]) * kHalvingWeights[0] + uint32_t(b[1]) * kHalvingWeights[1] +
+                                 uint32_t(b[2]) * kHalvingWeights[2] + uint32_t(b[3]) * kHalvingWeights[3];
+            to[i] = uint8_t((sum + 32768) >> 16);
+        }
+    }
+    // `blend` holds ScaleTap::kMaxTaps - 1 zeros past its samples, so every tap can be read.
     static void PickColumns(const uint16_t* __restrict blend, const ScaleTap* __restrict taps, size_t n,
                             uint8_t* __restrict to) {
         for (size_t x = 0; x < n; ++x) {
             const ScaleTap& c = taps[x];
-            uint32_t sum = 32768;
-            for (int k = 0; k < c.count; ++k)
-                sum += uint32_t(blend[c.first + k]) * uint32_t(c.weights[size_t(k)]);
-            to[x] = uint8_t(sum >> 16);
+            const uint16_t* b = blend + c.first;
+            const uint32_t sum =
+                uint32_t(b[0]) * uint32_t(c.weights[0]) + uint32_t(b[1]) * uint32_t(c.weights[1]) +
+                uint32_t(b[2]) * uint32_t(c.weights[2]) + uint32_t(b[3]) * uint32_t(c.weights[3]);
+            to[x] = uint8_t((sum + 32768) >> 16);
         }
     }
     static void PickColumns(const uint16_t* __restrict blend, const ScaleTap* __restrict taps, size_t n,
@@ -280,7 +303,11 @@ private:
 
     size_t channels_ = 3;
     int inWidth_ = 0, outWidth_ = 0;
+    // The triangle two input samples wide, centred between samples 2x and 2x + 1.
+    static constexpr std::array<int, ScaleTap::kMaxTaps> kHalvingWeights{32, 96, 96, 32};
+
     bool sameWidth_ = false;
+    bool halves_ = false;
     std::vector<ScaleTap> rows_, columns_;
     std::vector<uint16_t> blend_;
 };

@@ -25,8 +25,15 @@ VELINOR_PIXEL_LOOP void KeepNeighbouredDetections(const uint8_t* __restrict foun
     mask[width - 1] = found[width - 1] & found[width - 2];
 }
 
-// A row's chroma samples spread over the `width` pixels they cover, `step` pixels each.
+// A row's chroma samples spread over the `width` pixels they cover, `Step` pixels each.
+template <size_t Step>
+void SpreadChroma(const uint8_t* __restrict chroma, uint8_t* __restrict row, size_t width) {
+    for (size_t x = 0; x < width / Step; ++x)
+        for (size_t k = 0; k < Step; ++k) row[x * Step + k] = chroma[x];
+}
 void SpreadChroma(const uint8_t* __restrict chroma, uint8_t* __restrict row, size_t width, size_t step) {
+    if (step == 2) return SpreadChroma<2>(chroma, row, width);
+    if (step == 4) return SpreadChroma<4>(chroma, row, width);
     for (size_t x = 0; x < width; ++x) row[x] = chroma[x / step];
 }
 
@@ -195,6 +202,10 @@ void Deinterlacer::mendPlanes(int y, const uint8_t* row, const uint8_t* pairedRo
     const int n = static_cast<int>(step) * (pairedRow ? 2 : 1);
     uint8_t* lumaRow = luma + w * static_cast<size_t>(y);
     for (size_t cx = 0; cx < cw; ++cx) {
+        // Most samples of a row hold no mended pixel.
+        bool any = false;
+        for (size_t x = cx * step; x < (cx + 1) * step; ++x) any |= touched[x] != 0;
+        if (!any) continue;
         bool changed = false;
         int sum[3] = {0, 0, 0};  // B, G, R
         for (size_t x = cx * step; x < (cx + 1) * step; ++x) {
