@@ -510,9 +510,10 @@ double AlignedPsnr(const std::string& produced, const std::string& reference, si
     if (n == 0 || m == 0) return 0;
     double squares = 0;
     for (size_t j = 0; j < n; ++j) {
-        const auto first = size_t(double(j) * sourcePerOutput);
+        // Past the source's last picture, that picture stays on screen.
+        const size_t first = std::min(size_t(double(j) * sourcePerOutput), m - 1);
         double best = -1;
-        for (size_t i = first; i <= first + 1 && i < m; ++i) {
+        for (size_t i = first; i <= std::min(first + 1, m - 1); ++i) {
             double sum = 0;
             const char* a = produced.data() + j * pictureBytes;
             const char* b = reference.data() + i * pictureBytes;
@@ -522,7 +523,7 @@ double AlignedPsnr(const std::string& produced, const std::string& reference, si
             }
             if (best < 0 || sum < best) best = sum;
         }
-        squares += best < 0 ? 255.0 * 255.0 * double(pictureBytes) : best;
+        squares += best;
     }
     const double mse = squares / (double(n) * double(pictureBytes));
     return mse <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
