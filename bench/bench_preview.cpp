@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "actions/actions.h"
-#include "commands/command_set.h"
+#include "app/command_set.h"
 #include "support/avi_fixtures.h"
 #include "support/dv_clip_file.h"
 #include "support/temp_dir.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "actions/actions.h"
-#include "commands/command_set.h"
-#include "commands/scene_editor.h"
+#include "app/command_set.h"
+#include "app/scene_editor.h"
 #include "scenes/scn_file.h"
 #include "support/dv_clip_file.h"
 #include "support/temp_dir.h"

@@ -34,17 +34,18 @@ function(velinor_module name)
   endif()
 endfunction()
 
-# velinor_tests(NAME [DEPS targets...])
-# One test program per test folder, mirroring src/. Every .cpp in the folder is a test source.
+# velinor_tests(NAME [DEPS targets...] [SOURCES files...])
+# One test program per test folder, mirroring src/. Every .cpp in the folder is a test source;
+# SOURCES adds helpers kept in another test folder.
 # Tests pin the time zone and the locale so that dates and texts never depend on the machine.
 function(velinor_tests name)
-  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   set(target test_${name})
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} ${M_SOURCES})
   target_compile_options(${target} PRIVATE ${VELINOR_WARNINGS})
   target_link_libraries(${target} PRIVATE ${M_DEPS} velinor_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   # Suites whose name ends in "Slow" (gigabyte files, long encodes) carry the label `slow`.

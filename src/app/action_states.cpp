@@ -1,4 +1,4 @@
-#include "commands/action_states.h"
+#include "app/action_states.h"
 
 #include "actions/main_catalogue.h"
 #include "commands/command.h"

@@ -1,4 +1,4 @@
-#include "commands/app_manager.h"
+#include "app/app_manager.h"
 
 #include <algorithm>
 #include <filesystem>

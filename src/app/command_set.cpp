@@ -1,11 +1,11 @@
-#include "commands/command_set.h"
+#include "app/command_set.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
 #include "actions/value_text.h"
-#include "commands/action_states.h"
+#include "app/action_states.h"
 #include "filelist/avi_fichier.h"
 #include "filelist/base_frame.h"
 #include "graph/sinks.h"

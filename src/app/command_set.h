@@ -14,19 +14,19 @@
 #include "actions/main_catalogue.h"
 #include "actions/preferences_morvane.h"
 #include "commands/catalogue.h"
-#include "commands/cdm.h"
 #include "commands/command.h"
 #include "commands/conversions.h"
 #include "commands/list_export_actions.h"
 #include "commands/overlay_settings.h"
 #include "commands/scene_commands.h"
 #include "commands/scene_export_commands.h"
-#include "commands/viewdm.h"
-#include "commands/viewdm_scene_source.h"
+#include "conversion/cdm.h"
 #include "filelist/fichier_list.h"
 #include "filelist/list_fichier_man.h"
 #include "filelist/list_model.h"
 #include "filters/overlay_texts.h"
+#include "preview/viewdm.h"
+#include "preview/viewdm_scene_source.h"
 
 namespace velinor {
 

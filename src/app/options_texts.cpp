@@ -1,4 +1,4 @@
-#include "commands/options_texts.h"
+#include "app/options_texts.h"
 
 #include <algorithm>
 #include <cctype>

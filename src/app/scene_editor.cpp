@@ -1,9 +1,9 @@
-#include "commands/scene_editor.h"
+#include "app/scene_editor.h"
 
 #include <algorithm>
 
-#include "commands/viewdm.h"
 #include "filelist/avi_fichier.h"
+#include "preview/viewdm.h"
 
 namespace velinor {
 

@@ -1,4 +1,4 @@
-#include "commands/send_to.h"
+#include "app/send_to.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "commands/valued_dialogs.h"
+#include "app/valued_dialogs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "commands/window_texts.h"
+#include "app/window_texts.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -54,14 +54,6 @@ std::string CommandErrorText(const std::string& text, TErrorType kind) {
                        : kind == etAllError ? "La commande va être interrompue."
                                             : "";
     return text + "\n" + line;
-}
-
-std::string PartialFileMessage(const std::string& path, int64_t written, int64_t total) {
-    written = std::max<int64_t>(0, std::min(written, total));
-    const int64_t percent = total > 0 ? written * 100 / total : 0;
-    return "Conversion interrompue : " + FileNameOf(path) + " est un fichier partiel, il contient " +
-           MsDurationText(written) + " des " + MsDurationText(total) + " de la source (" +
-           std::to_string(percent) + " %).";
 }
 
 }  // namespace velinor

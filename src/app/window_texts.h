@@ -38,8 +38,4 @@ std::string TotalDurationMessage(const std::vector<ListedDuration>& videos);
 // (nothing for a plain error).
 std::string CommandErrorText(const std::string& text, TErrorType kind);
 
-// What the status line says of a conversion stopped before its end: the file is kept, partial,
-// and holds `written` of the source's `total` (both 100 ns units).
-std::string PartialFileMessage(const std::string& path, int64_t written, int64_t total);
-
 }  // namespace velinor

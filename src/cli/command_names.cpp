@@ -3,7 +3,7 @@
 // completion, and a test checks that the manual page describes each one.
 #include <cstdio>
 
-#include "commands/command_set.h"
+#include "app/command_set.h"
 #include "platform/event_loop_dispatcher.h"
 
 int main() {

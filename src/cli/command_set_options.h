@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_set.h"
 #include "cli/verbs.h"
-#include "commands/command_set.h"
 #include "platform/event_loop_dispatcher.h"
 
 namespace velinor::cli {

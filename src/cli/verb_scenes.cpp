@@ -11,12 +11,12 @@
 
 #include "cli/json_text.h"
 #include "cli/verbs.h"
-#include "commands/viewdm_scene_source.h"
 #include "filelist/avi_fichier.h"
 #include "filters/dv_scene_detect.h"
 #include "media/dv_frame_source.h"
 #include "media/media_error.h"
 #include "platform/atomic_file.h"
+#include "preview/viewdm_scene_source.h"
 #include "scenes/scene_list.h"
 #include "scenes/scn_file.h"
 

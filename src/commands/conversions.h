@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/cdm.h"
 #include "commands/graph_cmd.h"
+#include "conversion/cdm.h"
 #include "filters/dv_superposer.h"
 
 namespace velinor {

@@ -1,10 +1,12 @@
 #include "commands/graph_cmd.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "commands/file_ops.h"
-#include "commands/window_texts.h"
+#include "filelist/list_fichier.h"
+#include "media/fpsunit.h"
 
 namespace velinor {
 
@@ -124,6 +126,14 @@ std::string DestinationPath(const std::string& source, const std::string& suffix
     std::string folder = saveFolder;
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder + FileNameOf(renamed);
+}
+
+std::string PartialFileMessage(const std::string& path, int64_t written, int64_t total) {
+    written = std::max<int64_t>(0, std::min(written, total));
+    const int64_t percent = total > 0 ? written * 100 / total : 0;
+    return "Conversion interrompue : " + FileNameOf(path) + " est un fichier partiel, il contient " +
+           MsDurationText(written) + " des " + MsDurationText(total) + " de la source (" +
+           std::to_string(percent) + " %).";
 }
 
 }  // namespace velinor

@@ -54,4 +54,8 @@ public:
 std::string DestinationPath(const std::string& source, const std::string& suffix, bool sameFolder,
                             const std::string& saveFolder);
 
+// What the status line says of a conversion stopped before its end: the file is kept, partial,
+// and holds `written` of the source's `total` (both 100 ns units).
+std::string PartialFileMessage(const std::string& path, int64_t written, int64_t total);
+
 }  // namespace velinor

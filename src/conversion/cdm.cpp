@@ -1,4 +1,4 @@
-#include "commands/cdm.h"
+#include "conversion/cdm.h"
 
 #include <algorithm>
 #include <array>

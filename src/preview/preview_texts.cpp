@@ -1,4 +1,4 @@
-#include "commands/preview_texts.h"
+#include "preview/preview_texts.h"
 
 #include <cinttypes>
 #include <cmath>

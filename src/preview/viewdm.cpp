@@ -1,4 +1,4 @@
-#include "commands/viewdm.h"
+#include "preview/viewdm.h"
 
 #include <algorithm>
 #include <cstdlib>

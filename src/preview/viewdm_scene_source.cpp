@@ -1,6 +1,6 @@
-#include "commands/viewdm_scene_source.h"
+#include "preview/viewdm_scene_source.h"
 
-#include "commands/viewdm.h"
+#include "preview/viewdm.h"
 
 namespace velinor {
 

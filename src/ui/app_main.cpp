@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_set.h"
+#include "app/command_set.h"
 #include "ui/kit/application.h"
 #include "ui/kit/qt_dispatcher.h"
 #include "ui/window/main_window.h"

@@ -1,6 +1,6 @@
 // The application manager's logic: the help window's orders and details, and the script
 // window's document manager and macro recorder.
-#include "commands/app_manager.h"
+#include "app/app_manager.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,7 @@
 // preview's overlay, the subtitle scan's datecode filter and the burn-in; every format setting
 // reaches the module that reads it; the subtitles carry the burn-in's text; a graph that cannot
 // be built fails the file with the command's message.
-#include "commands/command_set.h"
+#include "app/command_set.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/harness.h"
 #include "filelist/avi_fichier.h"
-#include "harness.h"
 #include "media/datetime_format.h"
 
 namespace velinor {

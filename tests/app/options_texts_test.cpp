@@ -1,6 +1,6 @@
 // The options page's texts and decisions without a widget, and the "Envoyer vers" desktop entry
 // checked by the freedesktop.org validator.
-#include "commands/options_texts.h"
+#include "app/options_texts.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/send_to.h"
+#include "app/send_to.h"
 #include "media/datecode.h"
 #include "support/temp_dir.h"
 

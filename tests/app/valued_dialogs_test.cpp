@@ -1,7 +1,7 @@
 // The value dialogs' computations: the shift text and its rounding, the two modes of the
 // time-offset dialog, the interval text, the dual list's moves, and the real parameter text the
 // commands read back.
-#include "commands/valued_dialogs.h"
+#include "app/valued_dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,14 @@
 // The window's texts that need no widget.
-#include "commands/window_texts.h"
+#include "app/window_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 
-#include "commands/preview_texts.h"
+#include "commands/graph_cmd.h"
 #include "filelist/list_fichier.h"
 #include "media/fpsunit.h"
+#include "preview/preview_texts.h"
 
 namespace velinor {
 namespace {

@@ -1,5 +1,5 @@
 // The preview frame's texts and geometry, without a widget.
-#include "commands/preview_texts.h"
+#include "preview/preview_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/viewdm_fixtures.h"
+#include "preview/viewdm_fixtures.h"
 
 #include <cmath>
 

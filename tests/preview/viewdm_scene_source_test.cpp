@@ -1,4 +1,4 @@
-#include "commands/viewdm_scene_source.h"
+#include "preview/viewdm_scene_source.h"
 #include "filters/overlay_texts.h"
 
 #include <gtest/gtest.h>
@@ -6,11 +6,11 @@
 #include <atomic>
 #include <thread>
 
-#include "commands/viewdm.h"
-#include "commands/viewdm_fixtures.h"
 #include "graph/sinks.h"
 #include "media/datetime_format.h"
 #include "platform/event_loop_dispatcher.h"
+#include "preview/viewdm.h"
+#include "preview/viewdm_fixtures.h"
 #include "support/avi_fixtures.h"
 #include "support/temp_dir.h"
 

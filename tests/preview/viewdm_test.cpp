@@ -1,11 +1,10 @@
-#include "commands/viewdm.h"
+#include "preview/viewdm.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 
-#include "commands/viewdm_fixtures.h"
 #include "filelist/avi_fichier.h"
 #include "filters/deinterlace.h"
 #include "filters/dv_scene_detect.h"
@@ -16,6 +15,7 @@
 #include "graph/graph.h"
 #include "graph/sinks.h"
 #include "platform/event_loop_dispatcher.h"
+#include "preview/viewdm_fixtures.h"
 #include "support/avi_fixtures.h"
 #include "support/temp_dir.h"
 

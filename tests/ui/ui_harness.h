@@ -10,7 +10,7 @@
 #include <string>
 
 #include "actions/preferences.h"
-#include "commands/command_set.h"
+#include "app/command_set.h"
 #include "graph/dv_codec.h"
 #include "media/dvcodes.h"
 #include "support/dv_clip_file.h"

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "commands/app_manager.h"
+#include "app/app_manager.h"
 #include "platform/product.h"
 #include "ui/appman/help_form.h"
 #include "ui/kit/qt_text.h"

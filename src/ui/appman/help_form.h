@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "actions/actions_list.h"
-#include "commands/app_manager.h"
+#include "app/app_manager.h"
 
 class QLabel;
 class QListWidget;

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "actions/actions.h"
-#include "commands/valued_dialogs.h"
+#include "app/valued_dialogs.h"
 #include "ui/kit/date_inputs.h"
 
 class QCheckBox;

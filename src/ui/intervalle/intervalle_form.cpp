@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "commands/valued_dialogs.h"
+#include "app/valued_dialogs.h"
 #include "ui/kit/date_inputs.h"
 
 namespace velinor {

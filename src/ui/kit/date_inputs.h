@@ -4,7 +4,7 @@
 #include <QDateEdit>
 #include <QSpinBox>
 
-#include "commands/valued_dialogs.h"
+#include "app/valued_dialogs.h"
 
 class QGridLayout;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/valued_dialogs.h"
+#include "app/valued_dialogs.h"
 
 class QLabel;
 class QListWidget;

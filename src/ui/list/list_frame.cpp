@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "commands/window_texts.h"
+#include "app/window_texts.h"
 #include "filelist/list_model.h"
 #include "ui/kit/context_menu.h"
 #include "ui/kit/qt_text.h"

@@ -20,9 +20,9 @@
 #include <stdexcept>
 
 #include "actions/preferences_morvane.h"
-#include "commands/command_set.h"
-#include "commands/options_texts.h"
-#include "commands/send_to.h"
+#include "app/command_set.h"
+#include "app/options_texts.h"
+#include "app/send_to.h"
 #include "scenes/list_export.h"
 #include "scenes/scene_export.h"
 #include "ui/binding/control_binding.h"

@@ -13,10 +13,10 @@
 
 #include "actions/actions.h"
 #include "actions/actions_list.h"
-#include "commands/viewdm.h"
 #include "filelist/avi_fichier.h"
 #include "filters/dv_superposer.h"
 #include "filters/graph_filters.h"
+#include "preview/viewdm.h"
 #include "ui/binding/control_binding.h"
 #include "ui/preview/plaque.h"
 #include "ui/preview/video_window.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "commands/preview_texts.h"
 #include "platform/window_messages.h"
+#include "preview/preview_texts.h"
 
 class QImage;
 class QProgressBar;

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "commands/preview_texts.h"
-#include "commands/viewdm.h"
+#include "preview/preview_texts.h"
+#include "preview/viewdm.h"
 
 class QLabel;
 class QMenu;

@@ -14,7 +14,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "commands/scene_editor.h"
+#include "app/scene_editor.h"
 #include "ui/kit/qt_text.h"
 
 namespace velinor {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "actions/script/mv_script.h"
-#include "commands/app_manager.h"
+#include "app/app_manager.h"
 #include "ui/binding/action_binding.h"
 
 class QLabel;

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "commands/scene_editor.h"
+#include "app/scene_editor.h"
 #include "ui/kit/qt_text.h"
 
 namespace velinor {

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "commands/scene_editor.h"
+#include "app/scene_editor.h"
 #include "filelist/avi_fichier.h"
 #include "graph/sinks.h"
 #include "platform/product.h"

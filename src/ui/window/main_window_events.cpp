@@ -5,8 +5,8 @@
 #include <climits>
 #include <memory>
 
-#include "commands/action_states.h"
-#include "commands/scene_editor.h"
+#include "app/action_states.h"
+#include "app/scene_editor.h"
 #include "filelist/avi_fichier.h"
 #include "ui/dialogs/riff_viewer.h"
 #include "ui/info/info_panel.h"

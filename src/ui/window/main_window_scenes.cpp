@@ -4,7 +4,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 
-#include "commands/scene_editor.h"
+#include "app/scene_editor.h"
 #include "filelist/avi_fichier.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/list/list_box.h"

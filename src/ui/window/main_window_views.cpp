@@ -2,7 +2,7 @@
 #include <QBoxLayout>
 #include <algorithm>
 
-#include "commands/scene_editor.h"
+#include "app/scene_editor.h"
 #include "ui/info/info_panel.h"
 #include "ui/list/list_frame.h"
 #include "ui/options/options_frame.h"

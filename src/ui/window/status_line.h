@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <string>
 
-#include "commands/window_texts.h"
+#include "app/window_texts.h"
 
 namespace velinor {
 

@@ -13,8 +13,8 @@
 
 #include "actions/actions.h"
 #include "actions/preferences_morvane.h"
-#include "commands/app_manager.h"
-#include "commands/command_set.h"
+#include "app/app_manager.h"
+#include "app/command_set.h"
 #include "support/temp_dir.h"
 #include "ui/appman/app_man.h"
 #include "ui/appman/help_form.h"

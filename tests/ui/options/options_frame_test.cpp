@@ -31,8 +31,8 @@
 
 #include "actions/actions.h"
 #include "actions/script/mv_script.h"
-#include "commands/command_set.h"
-#include "commands/send_to.h"
+#include "app/command_set.h"
+#include "app/send_to.h"
 #include "support/temp_dir.h"
 #include "ui/kit/dual_list_frame.h"
 #include "ui/kit/path_edit.h"

@@ -19,13 +19,13 @@
 #include <gtest/gtest.h>
 
 #include "actions/actions.h"
-#include "commands/command_set.h"
-#include "commands/viewdm.h"
+#include "app/command_set.h"
 #include "filters/dv_superposer.h"
 #include "filters/graph_filters.h"
 #include "graph/dv_codec.h"
 #include "graph/sinks.h"
 #include "media/dv_frame_source.h"
+#include "preview/viewdm.h"
 #include "support/temp_dir.h"
 #include "ui/kit/color_button.h"
 #include "ui/kit/qt_dispatcher.h"

@@ -14,12 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "actions/actions.h"
+#include "app/command_set.h"
 #include "commands/catalogue.h"
-#include "commands/command_set.h"
-#include "commands/viewdm.h"
 #include "filelist/avi_fichier.h"
 #include "filelist/list_fichier.h"
 #include "graph/sinks.h"
+#include "preview/viewdm.h"
 #include "support/avi_fixtures.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"

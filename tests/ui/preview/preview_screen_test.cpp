@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "actions/actions.h"
+#include "app/command_set.h"
 #include "commands/catalogue.h"
-#include "commands/command_set.h"
-#include "commands/viewdm.h"
+#include "preview/viewdm.h"
 #include "support/temp_dir.h"
 #include "ui/kit/qt_dispatcher.h"
 #include "ui/preview/audio_output.h"

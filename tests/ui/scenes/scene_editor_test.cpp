@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/scene_editor.h"
-#include "commands/viewdm.h"
+#include "app/scene_editor.h"
 #include "filelist/avi_fichier.h"
+#include "preview/viewdm.h"
 #include "scenes/scn_file.h"
 #include "support/temp_dir.h"
 #include "ui/list/list_frame.h"

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/actions.h"
-#include "commands/command_set.h"
+#include "app/command_set.h"
 #include "filelist/avi_fichier.h"
 #include "filters/overlay_texts.h"
 #include "media/dv_frame_source.h"
