@@ -87,6 +87,10 @@ TCommandSet::TCommandSet(UiDispatcher& ui, TFichierListModel::UiPump pump)
     }
     wireCommands();
     wireSettings();
+    // A sort order set by the menu, a script or velinor-cli re-sorts the list.
+    Catalogue.Get<TWidestringAction>("waSortIndexId").InternalApply = [this](const std::string& id) {
+        List.SortBy(SortIndexById(id));
+    };
 }
 
 TCommandSet::~TCommandSet() {
@@ -274,6 +278,7 @@ void TCommandSet::LoadPreferences(TMorvanePreferences& prefs, bool keptList) {
     Catalogue.al.LoadActions(prefs);
     if (keptList) ListManager.Actions.LoadActions(prefs);
     prefs.ClosePrefsKey();
+    ListExports.CompleteColumns();
 }
 
 void TCommandSet::SavePreferences(TMorvanePreferences& prefs) {

@@ -121,8 +121,8 @@ CliCommandSet::~CliCommandSet() {
 bool CliCommandSet::Configure(const CommonOptions& options) {
     set->ApplyDefaults();
     // Every column is exported unless "Selected" says otherwise.
-    if (set->ListExports.saSelected.CurrentValue().empty())
-        set->ListExports.saSelected.SetValue(set->ListExports.saAvailable.DefaultValue());
+    set->ListExports.ChooseColumns(
+        std::vector<std::string>(std::begin(kExportColumnIds), std::end(kExportColumnIds)));
     if (options.preferences) {
         // Read only: nothing here ever saves, and the kept list of files is not reopened.
         TMorvanePreferences prefs(PreferencesPaths::ForThisProcess());

@@ -108,6 +108,14 @@ int runScript(const Args& given) {
         ++refusals;
         std::fprintf(stderr, "%s\n", reason.c_str());
     };
+    // What the list's actions and exports fail to do (a playlist not saved, an export not
+    // written) fails the script too.
+    int actionErrors = 0;
+    for (auto* onError : {&set.ListManager.OnError, &set.ListExports.OnError})
+        *onError = [&actionErrors, said = *onError](const std::string& message) {
+            ++actionErrors;
+            if (said) said(message);
+        };
 
     TMvScript script;
     script.OnShowMessage = [](const std::string& message) {
@@ -133,6 +141,11 @@ int runScript(const Args& given) {
             });
         });
         ran = script.RunScript();
+        const bool failed = set.Engine.Failures() > 0 || refusals > 0 || actionErrors > 0;
+        // The script ran to its end, but not everything it asked for was done.
+        if (ran && failed)
+            for (std::string& line : script.Messages)
+                if (line == "*** Exécution réussie ***") line = "### Exécution terminée avec des erreurs";
         print(script.Messages);
         if (stopping) {
             for (TMvActionList* list : set.ActionLists()) list->SetPascalScript(nullptr);
@@ -141,7 +154,7 @@ int runScript(const Args& given) {
         }
     }
     for (TMvActionList* list : set.ActionLists()) list->SetPascalScript(nullptr);
-    if (!ran || set.Engine.Failures() > 0 || refusals > 0) return 1;
+    if (!ran || set.Engine.Failures() > 0 || refusals > 0 || actionErrors > 0) return 1;
     if (!cli.RunExports()) return 1;
     return status;
 }

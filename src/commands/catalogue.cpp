@@ -520,6 +520,11 @@ void TdmAction::setupLaunchers() {
     DefaultPlayer.Name = "DefaultPlayer";
     DefaultPlayer.Nombre = fnSingle;
     DefaultPlayer.OnExecution = [](TAbstractListFichier* record, const CmdParams&, TCommandEngine& ce, int) {
+        // Without a player for the type, the desktop would start nothing and say nothing.
+        if (HasDefaultApplication(record->FileName) == false)
+            Fail(ce, "Aucun lecteur n'est associé aux fichiers de " + record->Name +
+                         " sur ce système : installez-en un (VLC, mpv, Celluloid...), ou choisissez le "
+                         "programme de F3 ou de F4 dans les Options, page Fichiers.");
         if (std::string error = OpenWithDefault(record->FileName); !error.empty()) Fail(ce, error);
     };
     RiffHeader.Name = "RiffHeader";

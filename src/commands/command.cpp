@@ -258,9 +258,14 @@ bool TCommandEngine::verify(tAbstractCmd& command, TAbstractListFichier* record)
 void TCommandEngine::run() {
     tAbstractCmd& command = *command_;
     answer_ = TAnswer::Oui;
+    // The files of a command over several are not the user's to re-sort or remove meanwhile.
+    const bool severalFiles = command.Nombre == fnSelect || command.Nombre == fnAll;
     ui_.invoke([&] {
+        if (severalFiles) SourceFichierListbox->SetEnabled(false);
         if (OnStartCommand) OnStartCommand();
     });
+    // The taken file the loop stopped at; it and those after it were not worked through.
+    size_t reached = files_.size();
     // Re-read after every pass: a command may learn its number of passes in its first one.
     const auto lastPass = [&command] { return std::max<int32_t>(1, command.NbPasses); };
     const auto executeOnce = [&](TAbstractListFichier* record) {
@@ -288,7 +293,8 @@ void TCommandEngine::run() {
                 if (stopRequested_) break;
             }
         } else {
-            for (TAbstractListFichier* record : files_) {
+            for (reached = 0; reached < files_.size(); ++reached) {
+                TAbstractListFichier* record = files_[reached];
                 if (stopRequested_) break;
                 if (skipRequested_.exchange(false)) continue;
                 current_ = record;
@@ -336,10 +342,16 @@ void TCommandEngine::run() {
         CommandError("La commande " + command.Name + " a échoué.", etAllError);
     }
     ui_.invoke([&] {
+        // A run stopped early gives the files it did not work through back to the selection
+        // they were taken from, so that the next command finds them where the user left them.
+        for (size_t i = reached; i < files_.size(); ++i) SourceFichierListbox->SelectFichier(files_[i]);
         if (command.UpdateDisplay == udFinal) {
             SourceFichierListbox->NotifyActive();
             SourceFichierListbox->UpdateCounts();
+        } else if (reached < files_.size()) {
+            SourceFichierListbox->UpdateCounts();
         }
+        SourceFichierListbox->SetEnabled(true);
         if (OnEndCommand) OnEndCommand();
         command_ = nullptr;
         current_ = nullptr;

@@ -85,9 +85,12 @@ TListExportActions::TListExportActions(TCustomMvActionList* list)
       baKeepOpen(ExportAction<TBooleanAction>(List, "baKeepOpen", "KeepOpen", "KeepOpen", true)),
       waDossierExcel(
           ExportAction<TWidestringAction>(List, "waDossierExcel", "DossierExcel", "DossierExcel", true)) {
-    saAvailable.SetDefaultValue(
-        std::vector<std::string>(std::begin(kExportColumnIds), std::end(kExportColumnIds)));
-    saAvailable.SetValue(saAvailable.DefaultValue());
+    // A first start exports a few telling columns, so that its first export is not empty.
+    const ExportColumns first = SplitExportColumns({}, kFirstStartExportColumns);
+    saAvailable.SetDefaultValue(first.available);
+    saSelected.SetDefaultValue(first.selected);
+    saAvailable.SetValue(first.available);
+    saSelected.SetValue(first.selected);
     // An empty folder stands for the documents folder, looked up when the dialog needs it.
 
     waExportExcel.InternalPrepare = [this](std::string& value) { return prepare(Kind::Excel, value); };
@@ -106,6 +109,18 @@ TListExportActions::~TListExportActions() {
         action->InternalPrepare = nullptr;
         action->InternalApply = nullptr;
     }
+}
+
+void TListExportActions::CompleteColumns() {
+    const ExportColumns split = SplitExportColumns(saAvailable.CurrentValue(), saSelected.CurrentValue());
+    if (split.selected != saSelected.CurrentValue()) saSelected.SetValue(split.selected);
+    if (split.available != saAvailable.CurrentValue()) saAvailable.SetValue(split.available);
+}
+
+void TListExportActions::ChooseColumns(const std::vector<std::string>& selected) {
+    const ExportColumns split = SplitExportColumns(saAvailable.CurrentValue(), selected);
+    saSelected.SetValue(split.selected);
+    saAvailable.SetValue(split.available);
 }
 
 std::vector<TaviFichier*> TListExportActions::records() const {
@@ -149,6 +164,10 @@ bool TListExportActions::prepare(Kind kind, std::string& value) {
                                            "CSV files (*.csv)|*.csv|All files (*.*)|*.*", initial);
     if (!chosen || chosen->empty()) return false;
     value = *chosen;
+    // A name typed without an extension gets the document's own, so that it opens as one.
+    const size_t slash = value.rfind('/');
+    if (value.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
+        value += excel ? ".xlsx" : ".csv";
     if (excel) waDossierExcel.SetValue(FolderOf(value));
     // "Oui" keeps the name: the old file goes to the trash once the new one is complete.
     if (Exists(value) && !(AskReplace && AskReplace(kExportReplaceQuestion))) value = NumberedName(value);
@@ -163,6 +182,8 @@ std::string TListExportActions::ExportList(Kind kind, const std::string& path) {
         return error;
     };
 
+    // A document without a column would say nothing: nothing is written.
+    if (saSelected.CurrentValue().empty()) return done(kNoExportColumnText);
     UpdateListTimestamps();
     std::vector<ExportedFile> files;
     for (const TaviFichier* r : records()) files.push_back(ExportedFileOf(*r));

@@ -23,6 +23,11 @@ inline constexpr const char* kExportReplaceQuestion =
     "Un fichier de même nom existe déjà. Voulez-vous le remplacer ?\r\nSinon, on ajoutera un numéro au "
     "nouveau fichier";
 
+// Said instead of exporting when no column is chosen.
+inline constexpr const char* kNoExportColumnText =
+    "Aucune colonne n'est choisie pour l'export : choisissez-les dans Options, page Export "
+    "(ou par Fichiers > Exporter > Sélectionner Colonnes).";
+
 class TListExportActions {
 public:
     enum class Kind { Csv, Excel };
@@ -64,6 +69,11 @@ public:
     // Exports the list to `path`. An existing file is moved to the trash once the new one is
     // complete. Answers "" or the reason (also given to OnError).
     std::string ExportList(Kind kind, const std::string& path);
+    // Splits the 18 columns between the two settings again after they were read: a column in
+    // neither (a store from an older version, or one damaged) becomes available again.
+    void CompleteColumns();
+    // Exports `selected`, in that order; every other column becomes available.
+    void ChooseColumns(const std::vector<std::string>& selected);
     // Fills every record's ListTimestamp from the list order.
     void UpdateListTimestamps();
 

@@ -105,6 +105,13 @@ void TListFichierMan::SetDossierPlayList(const std::string& folder) {
     if (list_) list_->PreferredPlayList = WithSlash(folder) + "velinor.list";
 }
 
+std::string PreferredFolderMissingText(const std::string& folder) {
+    return (folder.empty() ? std::string("Aucun dossier préféré n'est choisi.")
+                           : "Le dossier préféré " + folder + " n'existe pas.") +
+           "\nChoisissez-le par Fichiers > Dossier Préféré (Shift+Ctrl+F) ou dans les Options, page "
+           "Dossiers.";
+}
+
 void TListFichierMan::report(const std::string& message) {
     if (OnError) OnError(message);
 }
@@ -237,7 +244,15 @@ void TListFichierMan::setup() {
         if (list_ && !value.empty()) list_->OpenPlayListFile(value);
     };
     naOpenPreferredFolder.InternalApply = [this] {
-        if (list_ && !list_->PreferredFolder.empty()) list_->OpenPreferredFolder();
+        if (!list_) return;
+        // A folder that is not there opens nothing: say so, and where it is chosen.
+        struct stat st {};
+        const std::string& folder = list_->PreferredFolder;
+        if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            report(PreferredFolderMissingText(folder));
+            return;
+        }
+        list_->OpenPreferredFolder();
     };
     naOpenPreferredPlayList.InternalApply = [this] {
         if (list_) list_->OpenPreferredPlayList();
@@ -250,7 +265,7 @@ void TListFichierMan::setup() {
         if (list_) list_->OpenFixedDrives();
     };
     naVider.InternalApply = [this] {
-        if (list_) list_->ClearFichiers();
+        if (list_ && list_->Enabled()) list_->ClearFichiers();
     };
     naClearSelected.InternalApply = [this] {
         if (list_) list_->RemoveSelected();

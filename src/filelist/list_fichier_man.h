@@ -39,6 +39,9 @@ struct TListFichierDialogs {
     std::function<std::optional<std::string>(const std::string& title, const std::string& start)> Folder;
 };
 
+// Said when F7 finds no preferred folder to open.
+std::string PreferredFolderMissingText(const std::string& folder);
+
 class TListFichierMan {
 public:
     TListFichierMan();

@@ -108,12 +108,35 @@ int TFichierListModel::ReplaceFichier(const TAbstractListFichier* old,
 }
 
 void TFichierListModel::ReinsertFichier(const TAbstractListFichier* old, TAbstractListFichier* replacement) {
-    RemoveFichier(old);
+    // The old item goes without a word: announcing the list in between would hand the active
+    // place, and the selection that goes with it, to whichever file followed the old one.
+    const int at = indexOfRecord(old);
+    const bool wasActive = at >= 0 && at == current_;
+    if (at >= 0) {
+        items_.erase(items_.begin() + at);
+        if (wasActive) {
+            current_ = -1;
+            lastActive_ = nullptr;
+        } else if (current_ > at) {
+            --current_;
+        }
+    }
     const int before = Count();
     const int i = AddFichier(replacement, false);
-    if (Count() == before) return;  // vetoed
-    if (!lastActive_) current_ = i;
+    if (Count() == before) {  // vetoed
+        if (wasActive) NotifyActive();
+        return;
+    }
+    // The file the old record stood for stays the active one under its new record.
+    if (wasActive || current_ < 0) current_ = indexOfRecord(replacement);
     items_[size_t(i)].Selected = true;
+    UpdateCounts();
+}
+
+void TFichierListModel::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (OnEnabledChange) OnEnabledChange(enabled);
 }
 
 void TFichierListModel::ClearFichiers() {
@@ -134,12 +157,14 @@ void TFichierListModel::SetActiveIndex(int index) {
 }
 
 void TFichierListModel::SelectAllFichiers(bool all) {
+    if (!enabled_) return;
     for (auto& item : items_) item.Selected = all;
     if (current_ >= 0 && current_ < Count()) items_[size_t(current_)].Selected = true;
     UpdateCounts();
 }
 
 void TFichierListModel::RemoveSelected() {
+    if (!enabled_) return;
     int first = -1;
     for (int i = Count() - 1; i >= 0; --i)
         if (items_[size_t(i)].Selected) {
@@ -154,6 +179,7 @@ void TFichierListModel::RemoveSelected() {
 }
 
 void TFichierListModel::SortBy(const TSortIndex& index) {
+    if (!enabled_) return;
     sortIndex_ = index;
     if (items_.empty()) return;
     std::vector<TAbstractListFichier*> selected;
@@ -228,6 +254,7 @@ void TFichierListModel::SetSelected(int index, bool selected) {
 }
 
 void TFichierListModel::UserReleased() {
+    if (!enabled_) return;
     if (items_.empty()) {
         current_ = -1;
         return;

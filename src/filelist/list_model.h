@@ -42,6 +42,8 @@ public:
     std::function<bool(TAbstractListFichier* record)> BeforeLister;
     std::function<void(int selected, int count)> OnCountsChange;
     std::function<void(TAbstractListFichier* record)> OnActiveChange;
+    // The list was disabled or enabled again (a command works over its files meanwhile).
+    std::function<void(bool enabled)> OnEnabledChange;
     // Filled by the window: the file names on the clipboard, or none when it holds no file list.
     std::function<std::optional<std::vector<std::string>>()> ClipboardFiles;
 
@@ -66,6 +68,11 @@ public:
     std::string ActiveFileName() const;
     void NotifyActive();
     void UpdateCounts();
+    // A command over the selection or over every file disables the list while it runs: the
+    // user may not re-sort, remove or reselect the files it is working on. The list's own
+    // calls keep working; the user's ways in (the widget, the list actions) ask Enabled().
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return enabled_; }
 
     // The user's own changes, as the widget reports them.
     void SetSelected(int index, bool selected);
@@ -118,6 +125,7 @@ private:
     bool inWorkerCall_ = false;
     std::vector<Item_> items_;
     int current_ = -1;
+    bool enabled_ = true;
     TAbstractListFichier* lastActive_ = nullptr;
     int lastCount_ = -1;
     int lastSelected_ = -1;

@@ -655,6 +655,68 @@ std::string ReportRichText(const std::vector<std::string>& lines) {
     return out;
 }
 
+std::string ReportHtml(const std::vector<std::string>& lines) {
+    static constexpr const char* kColours[] = {"", "#0000ff", "#ff0000", "#008000"};
+    std::vector<int> colours;
+    int bold = 0;
+    int italic = 0;
+    std::string out = "<pre style=\"font-family:monospace\">";
+    for (const std::string& line : lines) {
+        Parse(
+            line,
+            [&](std::string_view piece) {
+                std::string text;
+                for (const char c : piece) {
+                    if (c == '<')
+                        text += "&lt;";
+                    else if (c == '>')
+                        text += "&gt;";
+                    else if (c == '&')
+                        text += "&amp;";
+                    else
+                        text += c;
+                }
+                std::string style;
+                if (!colours.empty()) style += std::string("color:") + kColours[colours.back()] + ";";
+                if (bold > 0) style += "font-weight:bold;";
+                if (italic > 0) style += "font-style:italic;";
+                out += style.empty() ? text : "<span style=\"" + style + "\">" + text + "</span>";
+            },
+            [&](Tag tag) {
+                switch (tag) {
+                    case Tag::Blue:
+                        colours.push_back(1);
+                        break;
+                    case Tag::Red:
+                        colours.push_back(2);
+                        break;
+                    case Tag::Green:
+                        colours.push_back(3);
+                        break;
+                    case Tag::EndColor:
+                        if (!colours.empty()) colours.pop_back();
+                        break;
+                    case Tag::Bold:
+                        ++bold;
+                        break;
+                    case Tag::EndBold:
+                        bold = std::max(0, bold - 1);
+                        break;
+                    case Tag::Italic:
+                        ++italic;
+                        break;
+                    case Tag::EndItalic:
+                        italic = std::max(0, italic - 1);
+                        break;
+                    case Tag::None:
+                        break;
+                }
+            });
+        out += "\n";
+    }
+    return out + "</pre>";
+}
+
 std::string SaveReport(const std::vector<std::string>& lines, const std::string& chosenPath, bool richText) {
     std::filesystem::path target(chosenPath);
     target.replace_extension(richText ? ".rtf" : ".txt");

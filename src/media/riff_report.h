@@ -81,6 +81,8 @@ std::string PlainText(std::string_view line);
 // The listing as plain text (UTF-8, CR LF) or as rich text with its colours, bold and italics.
 std::string ReportPlainText(const std::vector<std::string>& lines);
 std::string ReportRichText(const std::vector<std::string>& lines);
+// The listing as HTML for a viewer: one preformatted block, the colours, bold and italics kept.
+std::string ReportHtml(const std::vector<std::string>& lines);
 
 // Saves the listing as rich text (".rtf") or plain text (".txt"): `chosenPath` takes that extension.
 // Writes a temporary file beside the target and renames it over the target. Returns the path

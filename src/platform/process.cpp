@@ -80,6 +80,15 @@ std::string OpenWithDefault(const std::string& path) {
     return StartProgram("xdg-open", {path});
 }
 
+std::optional<bool> HasDefaultApplication(const std::string& path) {
+    std::string type, program;
+    if (RunProgram("xdg-mime", {"query", "filetype", path}, &type) != 0) return std::nullopt;
+    while (!type.empty() && (type.back() == '\n' || type.back() == ' ')) type.pop_back();
+    if (type.empty()) return false;
+    if (RunProgram("xdg-mime", {"query", "default", type}, &program) != 0) return std::nullopt;
+    return program.find_first_not_of(" \n") != std::string::npos;
+}
+
 std::string FileUri(const std::string& path) {
     return "file://" + TrashPathEncode(path);
 }

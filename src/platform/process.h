@@ -1,5 +1,6 @@
 #pragma once
 // Starting other programs with arguments passed as they are, never through a shell. Any thread.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 
 // Opens a file with the desktop's program for its type (xdg-open).
 std::string OpenWithDefault(const std::string& path);
+
+// Whether the desktop names a program for the file's type (xdg-mime); nothing when that cannot
+// be asked.
+std::optional<bool> HasDefaultApplication(const std::string& path);
 
 // Shows the file selected in the file manager (org.freedesktop.FileManager1.ShowItems over
 // D-Bus), or opens its folder when no file manager answers.

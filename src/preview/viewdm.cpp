@@ -156,7 +156,20 @@ bool Tviewdm::Open(FileFacts& facts, const PreviewWindow& window) {
     return true;
 }
 
-// A file that cannot be opened gives notice 1; one that opens but is no readable AVI, notice 4.
+namespace {
+
+// "RIFF", a size, then "WAVE": the header of a WAVE file.
+bool IsWaveFile(const std::string& path) {
+    char header[12] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(header, sizeof header) && std::string_view(header, 4) == "RIFF" &&
+           std::string_view(header + 8, 4) == "WAVE";
+}
+
+}  // namespace
+
+// A file that cannot be opened gives notice 1; one that opens but is no readable AVI, notice 4,
+// or notice 3 when it is a WAVE file.
 bool Tviewdm::LoadSource(const std::string& path) {
     NoticeType = kNoticeNoSource;
     if (!std::ifstream(path, std::ios::binary).is_open()) return false;
@@ -166,6 +179,8 @@ bool Tviewdm::LoadSource(const std::string& path) {
     try {
         source_->load(path);
     } catch (const std::exception&) {
+        // A WAVE file under an AVI name holds sound and nothing else.
+        if (IsWaveFile(path)) NoticeType = kNoticeAudioOnly;
         return false;
     }
     return !source_->outputs().empty();
@@ -255,6 +270,8 @@ bool Tviewdm::ConnectPicture(const PreviewWindow& window) {
 void Tviewdm::RenderAudio(const std::vector<graph::OutputPin*>& outputs, const PreviewWindow& window) {
     if (!window.audio) return;
     audio_ = std::make_shared<graph::AudioRenderer>(window.audio);
+    // The sound comes out at the volume set before, whichever file it was set for.
+    audio_->setVolume(volume_);
     graph_->addFilter(audio_, "audio renderer");
     for (auto* out : outputs) {
         if (out->isConnected() || PreviewPinMajor(out->filter(), *out) != MajorType::Audio) continue;
@@ -288,6 +305,10 @@ void Tviewdm::ReleasePreview() {
         ReleasedForCommand = true;
         ResetGraph();
     });
+}
+
+void Tviewdm::CommandEnded() {
+    RunOnOwner([&] { ReleasedForCommand = false; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -394,7 +415,8 @@ void Tviewdm::RefreshPreview() {
 
 void Tviewdm::SetVolume(double volume) {
     RunOnOwner([&] {
-        if (audio_) audio_->setVolume(std::clamp(volume, 0.0, 1.0));
+        volume_ = std::clamp(volume, 0.0, 1.0);
+        if (audio_) audio_->setVolume(volume_);
     });
 }
 

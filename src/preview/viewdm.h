@@ -104,6 +104,8 @@ public:
     // Stops and empties the graph and closes the file, so that a command may rename, patch or
     // delete it.
     void ReleasePreview();
+    // The command that had the file released ended: a failed opening says why again.
+    void CommandEnded();
 
     // Makes `position` (clamped to the range) the current picture and waits, at most
     // PictureWait, until the overlay processed it. Leaves the graph paused. Afterwards the
@@ -195,6 +197,7 @@ private:
     std::unique_ptr<graph::Graph> graph_;
     std::shared_ptr<graph::AviSource> source_;
     std::shared_ptr<graph::AudioRenderer> audio_;
+    double volume_ = 1.0;  // 0 silence to 1 full, kept for the next file
     bool frameFormat_ = false;
     bool overlayEditing_ = false;
     bool pictureShown_ = false;

@@ -19,6 +19,29 @@ const char* const kExportColumnIds[18] = {
     "CaptureTime",  "Codec",          "ImageFormat",  "Duration",   "Fps",      "AudioFormat",
     "AudioBitRate", "TimeDifference", "HasScn",       "HasSrt",     "Timecode", "VTimestamp"};
 
+const std::vector<std::string> kFirstStartExportColumns = {"ShortName", "CaptureDate", "CaptureTime",
+                                                           "Timecode", "Duration"};
+
+ExportColumns SplitExportColumns(const std::vector<std::string>& available,
+                                 const std::vector<std::string>& selected) {
+    ExportColumns out;
+    const auto known = [](const std::string& id) {
+        return std::find(std::begin(kExportColumnIds), std::end(kExportColumnIds), id) !=
+               std::end(kExportColumnIds);
+    };
+    const auto taken = [&out](const std::string& id) {
+        return std::find(out.selected.begin(), out.selected.end(), id) != out.selected.end() ||
+               std::find(out.available.begin(), out.available.end(), id) != out.available.end();
+    };
+    for (const std::string& id : selected)
+        if (known(id) && !taken(id)) out.selected.push_back(id);
+    for (const std::string& id : available)
+        if (known(id) && !taken(id)) out.available.push_back(id);
+    for (const char* id : kExportColumnIds)
+        if (!taken(id)) out.available.emplace_back(id);
+    return out;
+}
+
 namespace {
 
 constexpr int kFileSizeColumn = 5;

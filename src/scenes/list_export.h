@@ -43,6 +43,19 @@ struct ExportedFile {
 // The 18 column identifiers, index 1 to 18 (what the column settings store and the headings show).
 extern const char* const kExportColumnIds[18];
 
+// The columns a first start exports: the name, the datecode, the timecode and the duration.
+extern const std::vector<std::string> kFirstStartExportColumns;
+
+// The two column settings split the 18 columns between them: the chosen ones in their order
+// and the others. Unknown and repeated names are dropped, a column in both lists is a chosen
+// one, and a column in neither is appended to the others.
+struct ExportColumns {
+    std::vector<std::string> available;
+    std::vector<std::string> selected;
+};
+ExportColumns SplitExportColumns(const std::vector<std::string>& available,
+                                 const std::vector<std::string>& selected);
+
 // The value of column `index` (1-18) for one file.
 std::string ExportColumnValue(const ExportedFile& file, int index);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -283,6 +284,39 @@ TEST_F(RunVerb, AScriptSetsASettingAndRunsACommandOnTheGivenFiles) {
     EXPECT_NE(Cli("script missing.pas").status, 0);
     std::ofstream(file("bad.pas")) << "begin inconnu; end.";
     EXPECT_EQ(Cli("script bad.pas").status, 1);
+}
+
+// A script's sort re-sorts the list it works on, its deletefiletorecyclebin moves the file to
+// the trash, and a playlist it fails to save fails the run instead of ending in success.
+TEST_F(RunVerb, AScriptSortsTrashesAndFailsAsItsActionsDo) {
+    // a.avi was modified last: by file date the list is b, a.
+    fs::last_write_time(file("a.avi"), fs::last_write_time(file("b.avi")) + std::chrono::hours(1));
+    WriteClip(file("c.avi"));
+    std::ofstream(file("tri.pas")) << "begin\n  sortbyfiledate;\n  SavePlayList('" + file("l.txt") +
+                                          "');\n  if deletefiletorecyclebin('" + file("c.avi") +
+                                          "') then showmessage('jetée');\nend.\n";
+    const RunResult sorted = Cli("script tri.pas a.avi b.avi");
+    EXPECT_EQ(sorted.status, 0) << sorted.err << sorted.out;
+    EXPECT_NE(sorted.out.find("jetée\n*** Exécution réussie ***"), std::string::npos) << sorted.out;
+    const std::string list = ReadAll(file("l.txt"));
+    const auto utf16 = [](const std::string& text) {
+        std::string out;
+        for (char c : text) out += std::string{c, '\0'};
+        return out;
+    };
+    const size_t a = list.find(utf16("a.avi")), b = list.find(utf16("b.avi"));
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_LT(b, a);
+    EXPECT_FALSE(fs::exists(file("c.avi")));
+    EXPECT_TRUE(fs::exists(file("data/Trash/files/c.avi")));
+
+    std::ofstream(file("rate.pas")) << "begin\n  SavePlayList('" + file("absent/l.txt") + "');\nend.\n";
+    const RunResult failed = Cli("script rate.pas a.avi");
+    EXPECT_EQ(failed.status, 1) << failed.out;
+    EXPECT_EQ(failed.out.find("*** Exécution réussie ***"), std::string::npos) << failed.out;
+    EXPECT_NE(failed.out.find("### Exécution terminée avec des erreurs"), std::string::npos) << failed.out;
+    EXPECT_NE(failed.err.find(file("absent/l.txt")), std::string::npos) << failed.err;
 }
 
 // A command that does nothing to a file fails it with the reason, writes nothing, and the run

@@ -58,21 +58,31 @@ TEST_F(EngineTest, DisabledFileIsSkippedSilently) {
                                                       "end:c.avi:1", "stop"}));
 }
 
+// The answers decide which files run. The list is disabled while the command works through it,
+// the files that ran are selected at the end, and a cancel gives the files not worked through
+// back to the selection.
 TEST_F(EngineTest, AnswersDecideWhichFilesRun) {
     struct Case {
         const char* name;
         std::vector<TAnswer> answers;
         std::vector<std::string> ran;
         size_t questions;
+        std::vector<std::string> selectedAfter;
     };
     const Case cases[] = {
-        {"yes to all", {TAnswer::OuiATous}, {"a.avi", "b.avi", "c.avi"}, 1},
-        {"no to all", {TAnswer::NonATous}, {}, 1},
-        {"cancel", {TAnswer::Annuler}, {}, 1},
-        {"yes, no, yes", {TAnswer::Oui, TAnswer::Non, TAnswer::Oui}, {"a.avi", "c.avi"}, 3},
-        {"no, then yes to all", {TAnswer::Non, TAnswer::OuiATous}, {"b.avi", "c.avi"}, 2},
-        {"yes, then cancel", {TAnswer::Oui, TAnswer::Annuler}, {"a.avi"}, 2},
+        {"yes to all", {TAnswer::OuiATous}, {"a.avi", "b.avi", "c.avi"}, 1, {"a.avi", "b.avi", "c.avi"}},
+        {"no to all", {TAnswer::NonATous}, {}, 1, {}},
+        {"cancel", {TAnswer::Annuler}, {}, 1, {"a.avi", "b.avi", "c.avi"}},
+        {"yes, no, yes",
+         {TAnswer::Oui, TAnswer::Non, TAnswer::Oui},
+         {"a.avi", "c.avi"},
+         3,
+         {"a.avi", "c.avi"}},
+        {"no, then yes to all", {TAnswer::Non, TAnswer::OuiATous}, {"b.avi", "c.avi"}, 2, {"b.avi", "c.avi"}},
+        {"yes, then cancel", {TAnswer::Oui, TAnswer::Annuler}, {"a.avi"}, 2, {"a.avi", "b.avi", "c.avi"}},
     };
+    std::vector<bool> enabledWhileRunning;
+    bench.list.OnEnabledChange = [&](bool on) { enabledWhileRunning.push_back(on); };
     cmd.OnFileVerification = [](auto*, const CmdParams&, TCommandEngine&, int) { return false; };
     cmd.OnFileConFirmation = [](TAbstractListFichier* f, const CmdParams&, TCommandEngine&, int) {
         return "Traiter " + f->Name + " ?";
@@ -84,9 +94,16 @@ TEST_F(EngineTest, AnswersDecideWhichFilesRun) {
         bench.confirmer.questions.clear();
         bench.confirmer.answers.assign(c.answers.begin(), c.answers.end());
         bench.SelectAll();
+        enabledWhileRunning.clear();
         ASSERT_TRUE(bench.Run(cmd));
         EXPECT_EQ(ran, c.ran);
         EXPECT_EQ(bench.confirmer.questions.size(), c.questions);
+        std::vector<std::string> selected;
+        for (int i = 0; i < bench.list.Count(); ++i)
+            if (bench.list.Selected(i)) selected.push_back(bench.list.Item(i)->Name);
+        EXPECT_EQ(selected, c.selectedAfter);
+        EXPECT_EQ(enabledWhileRunning, (std::vector<bool>{false, true}));
+        EXPECT_TRUE(bench.list.Enabled());
         EXPECT_EQ(bench.events.back(), "stop");
         ASSERT_FALSE(bench.confirmer.questions.empty());
         EXPECT_NE(bench.confirmer.questions[0].find("Si vous répondez \"Oui à Tous\""), std::string::npos);

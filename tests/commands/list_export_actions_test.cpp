@@ -99,10 +99,44 @@ TEST_F(ListExports, CsvReadsBackIntoTheSameCells) {
     EXPECT_EQ(shown, (std::vector<std::string>{out}));
 }
 
-TEST_F(ListExports, NoColumnGivesAnEmptyCsv) {
+// No column chosen: nothing is written, and the error names the page that chooses them.
+TEST_F(ListExports, NoColumnWritesNothingAndSaysWhereToChooseThem) {
     exports.saSelected.SetValue({});
     exports.waExportCSV.SetValue(dir.file("vide.csv"));
-    EXPECT_EQ(ReadAll(dir.file("vide.csv")), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("vide.csv")));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Options, page Export"), std::string::npos) << errors[0];
+}
+
+// The two settings share the 18 columns: a first start exports the name, the datecode, the
+// timecode and the duration; a column lost from both lists comes back as an available one, and
+// a column in both is a chosen one.
+TEST_F(ListExports, TheColumnSettingsAlwaysShareEveryColumn) {
+    TListExportActions fresh;
+    EXPECT_EQ(fresh.saSelected.CurrentValue(),
+              (std::vector<std::string>{"ShortName", "CaptureDate", "CaptureTime", "Timecode", "Duration"}));
+    EXPECT_EQ(fresh.saAvailable.CurrentValue().size(), 13u);
+
+    struct Case {
+        std::vector<std::string> available, selected;
+        size_t availableAfter;
+        std::vector<std::string> selectedAfter;
+    };
+    const Case cases[] = {
+        {{"Codec"}, {}, 18, {}},  // ">>" then OK, as saved before
+        {{}, {"Fps", "ShortName", "Fps", "Inconnue"}, 16, {"Fps", "ShortName"}},
+        {{"Fps", "Codec"}, {"Fps"}, 17, {"Fps"}},
+    };
+    for (const Case& c : cases) {
+        fresh.saAvailable.SetValue(c.available);
+        fresh.saSelected.SetValue(c.selected);
+        fresh.CompleteColumns();
+        EXPECT_EQ(fresh.saAvailable.CurrentValue().size(), c.availableAfter);
+        EXPECT_EQ(fresh.saSelected.CurrentValue(), c.selectedAfter);
+    }
+    fresh.ChooseColumns({"Codec", "FileName"});
+    EXPECT_EQ(fresh.saSelected.CurrentValue(), (std::vector<std::string>{"Codec", "FileName"}));
+    EXPECT_EQ(fresh.saAvailable.CurrentValue().size(), 16u);
 }
 
 // The old file goes to the trash only once the new one is complete, and can be restored.

@@ -164,6 +164,50 @@ TEST(ListModel, ReplaceAndReinsert) {
     EXPECT_TRUE(h.list.Selected(1));
 }
 
+// With the window listening, a command's replacement of the active file announces no other
+// file and selects none: the file after the old one stays as the user left it.
+TEST(ListModel, ReinsertingTheActiveFileHandsItsPlaceToNoOtherFile) {
+    test::ListHarness h;
+    auto* a = h.Add(P("a"));
+    auto* b = h.Add(P("b"));
+    h.Add(P("c"));
+    std::vector<std::string> announced;
+    h.list.OnActiveChange = [&](TAbstractListFichier* r) { announced.push_back(r ? r->Name : "-"); };
+    h.list.SetActiveIndex(0);
+    announced.clear();
+    h.list.SetSelected(0, false);  // a command took the files out of the selection
+    auto* a2 = h.cache.FindOrCreate(P("a2"));
+    h.list.ReinsertFichier(a, a2);
+    EXPECT_TRUE(announced.empty()) << announced.front();
+    EXPECT_EQ(h.ActiveName(), "a2");
+    EXPECT_EQ(h.SelectedNames(), (Names{"a2"}));
+    // Another file than the active one: the active file stays.
+    auto* b2 = h.cache.FindOrCreate(P("b2"));
+    h.list.ReinsertFichier(b, b2);
+    EXPECT_EQ(h.ActiveName(), "a2");
+    EXPECT_EQ(h.SelectedNames(), (Names{"a2", "b2"}));
+    EXPECT_TRUE(announced.empty());
+}
+
+// A disabled list refuses the user's re-sorting, removing and reselecting.
+TEST(ListModel, ADisabledListStaysAsItIs) {
+    test::ListHarness h;
+    h.Add(P("b"));
+    h.Add(P("a"), true);
+    std::vector<bool> told;
+    h.list.OnEnabledChange = [&](bool on) { told.push_back(on); };
+    h.list.SetEnabled(false);
+    h.list.SortBy(SortIndexById("taille"));
+    h.list.RemoveSelected();
+    h.list.SelectAllFichiers(true);
+    EXPECT_EQ(h.Names(), (Names{"a", "b"}));
+    EXPECT_EQ(h.SelectedNames(), (Names{"a"}));
+    h.list.SetEnabled(true);
+    h.list.RemoveSelected();
+    EXPECT_EQ(h.Names(), (Names{"b"}));
+    EXPECT_EQ(told, (std::vector<bool>{false, true}));
+}
+
 TEST(ListModel, MasksMatchLikeTheOpenDialogs) {
     struct Case {
         const char* pattern;

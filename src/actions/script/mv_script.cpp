@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/trash.h"
+
 namespace velinor {
 
 using script::Value;
@@ -236,7 +238,8 @@ void TMvScript::RegisterHelpers() {
                  });
     d.addRoutine("function deletefiletorecyclebin(fichier:widestring):Boolean;",
                  [this](std::vector<Value>& a) {
-                     return Value::boolean(OnMoveToTrash ? OnMoveToTrash(a[0].asString()) : false);
+                     const std::string& path = a[0].asString();
+                     return Value::boolean(OnMoveToTrash ? OnMoveToTrash(path) : bool(MoveToTrash(path)));
                  });
     d.addRoutine("procedure renamefile(oldfile,newname:widestring);", [](std::vector<Value>& a) {
         const std::string& from = a[0].asString();

@@ -28,7 +28,7 @@ public:
     bool RegisterProcedure(const std::string& declaration, ScriptProc proc) override;
 
     // Hooks of the built-in helpers. Without OnShowMessage the text is added to Messages;
-    // without OnMoveToTrash deletefiletorecyclebin answers false.
+    // without OnMoveToTrash deletefiletorecyclebin moves the file to the user's trash.
     std::function<void(const std::string& text)> OnShowMessage;
     std::function<void()> OnProcessMessages;
     std::function<bool(const std::string& path)> OnMoveToTrash;
