@@ -1,9 +1,12 @@
 #include "ui/ui_harness.h"
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -11,10 +14,25 @@
 
 namespace velinor::test {
 
+std::string OffscreenPlatform() {
+    static const std::string platform = [] {
+        // One file for every test process, each writing it whole under a name of its own first.
+        const std::filesystem::path config = std::filesystem::temp_directory_path() /
+                                             ("velinor-offscreen-" + std::to_string(::getuid()) + ".json");
+        const std::filesystem::path mine = config.string() + "." + std::to_string(::getpid());
+        std::ofstream(mine) << R"({"screens": [{"name": "OffscreenScreen", "x": 0, "y": 0, "width": 1920, )"
+                               R"("height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        std::error_code ec;
+        std::filesystem::rename(mine, config, ec);
+        return "offscreen:configfile=" + config.string();
+    }();
+    return platform;
+}
+
 void EnsureApplication() {
     static std::unique_ptr<QApplication> app;
     if (app || QCoreApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", OffscreenPlatform().c_str());
     static int argc = 1;
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};

@@ -19,6 +19,9 @@ namespace velinor::test {
 
 // Creates the application on Qt's offscreen platform, once per test program.
 void EnsureApplication();
+// The offscreen platform with one 1920 x 1200 screen (its configuration written once per
+// process in the temporary folder).
+std::string OffscreenPlatform();
 
 // A command set as the program makes it, on `ui`, pumping the event loop while it waits.
 std::unique_ptr<TCommandSet> MakeCommandSet(UiDispatcher& ui);

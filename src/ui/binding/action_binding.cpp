@@ -1,6 +1,9 @@
 #include "ui/binding/action_binding.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 
 #include <exception>
@@ -19,7 +22,9 @@ QString ToQt(const std::string& s) {
 QString MenuText(const std::string& caption) {
     return ToQt(caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
-std::string PlainCaption(const QString& text) {
+// A menu text may end with a tab and the key shown for the entry; the caption is before it.
+std::string PlainCaption(const QString& menuText) {
+    const QString text = menuText.section(QLatin1Char('\t'), 0, 0);
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
@@ -46,11 +51,53 @@ struct ActionBinder::Binding {
     size_t order = 0;
     // The keys this action won, as last given to the QAction.
     QList<QKeySequence> applied;
+    // The key another action won, shown after the caption of an entry left without one.
+    QString sharedKey;
     // Set while the binder itself writes to the QAction, so that the echo is not taken back.
     bool updating = false;
 };
 
-ActionBinder::ActionBinder(QObject* parent) : QObject(parent) {}
+ActionBinder::ActionBinder(QObject* parent) : QObject(parent) {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+namespace {
+
+// The window a widget's shortcuts belong to: a menu's is the window of the bar or menu it
+// drops from.
+const QWidget* ShortcutWindow(const QWidget* widget) {
+    while (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+        if (!menu->parentWidget()) return menu;
+        widget = menu->parentWidget();
+    }
+    return widget->window();
+}
+
+}  // namespace
+
+// The X11 platform reports keypad keys with the keypad modifier but leaves that modifier out of
+// the combinations it offers to the shortcuts, so "Num++" never matches there. A keypad key that
+// reached a widget unmatched runs the enabled action of this window that has it.
+bool ActionBinder::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (!widget || !(key->modifiers() & Qt::KeypadModifier) || key->key() == Qt::Key_unknown) return false;
+    const QKeySequence pressed(QKeyCombination(key->modifiers(), Qt::Key(key->key())));
+    const QWidget* window = widget->window();
+    for (const auto& b : bindings_) {
+        QAction* q = b->qaction;
+        if (!q->isEnabled() || !q->isVisible() || !q->shortcuts().contains(pressed)) continue;
+        bool here = false;
+        for (const QObject* object : q->associatedObjects())
+            if (const auto* w = qobject_cast<const QWidget*>(object); w && ShortcutWindow(w) == window)
+                here = true;
+        if (!here) continue;
+        q->trigger();
+        return true;
+    }
+    return false;
+}
 
 ActionBinder::~ActionBinder() {
     for (auto& b : bindings_) b->action->RemoveChangeListener(b->listener);
@@ -142,7 +189,8 @@ void ActionBinder::showProperty(Binding& b, ActionProperty what) {
     switch (what) {
         case ActionProperty::Caption:
         case ActionProperty::Hint:
-            q.setText(MenuText(a.Caption()));
+            q.setText(b.sharedKey.isEmpty() ? MenuText(a.Caption())
+                                            : MenuText(a.Caption()) + QLatin1Char('\t') + b.sharedKey);
             q.setStatusTip(ToQt(a.Hint()));
             // A toolbar button without a hint shows the caption.
             q.setToolTip(ToQt(a.Hint().empty() ? a.Caption() : a.Hint()));
@@ -194,6 +242,15 @@ void ActionBinder::resolveShortcuts() {
         };
         take(b->action->ShortCut(), 0);
         for (const std::string& s : b->action->SecondaryShortcuts) take(s, 1);
+        // An entry whose key went to another action still shows it: the key is the entry's
+        // too, and the other action runs it.
+        const QKeySequence own = KeySequenceFromText(b->action->ShortCut());
+        const QString shared =
+            won.isEmpty() && !own.isEmpty() ? own.toString(QKeySequence::NativeText) : QString();
+        if (shared != b->sharedKey) {
+            b->sharedKey = shared;
+            showProperty(*b, ActionProperty::Caption);
+        }
         if (won == b->applied && b->qaction->shortcuts() == won) continue;
         b->applied = won;
         const bool was = b->updating;

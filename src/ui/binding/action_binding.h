@@ -56,6 +56,9 @@ public:
     // Told when executing an action threw; the QAction's state is put back from the typed action.
     std::function<void(TCustomAbstractAction& action, const std::string& what)> OnError;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Binding;
 

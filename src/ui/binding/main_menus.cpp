@@ -1,5 +1,7 @@
 #include "ui/binding/main_menus.h"
 
+#include <QMenu>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QVariant>
 
@@ -8,6 +10,26 @@
 namespace velinor {
 
 namespace {
+
+// A menu of bound actions. A toggle whose caption names the state it leads to ("Mettre Liste à
+// Droite" while the list is on the left) draws no tick: a tick would say the caption is true.
+class TActionMenu final : public QMenu {
+public:
+    TActionMenu(const ActionBinder& binder, const QString& title, QWidget* parent)
+        : QMenu(title, parent), binder_(binder) {}
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+        QMenu::initStyleOption(option, action);
+        if (action && action->isCheckable() && !MenuShowsTick(binder_, *action)) {
+            option->checkType = QStyleOptionMenuItem::NotCheckable;
+            option->checked = false;
+        }
+    }
+
+private:
+    const ActionBinder& binder_;
+};
 
 // Entries: an action name, "-" a separator, ">Title" opens a submenu, "<" closes it,
 // "@DossierParent" and "@CopierImage" the two entries that are not actions of a list.
@@ -191,7 +213,8 @@ public:
             } else if (e == "<") {
                 stack.pop_back();
             } else if (e[0] == '>') {
-                QMenu* sub = current->addMenu(QString::fromStdString(e.substr(1)));
+                QMenu* sub = new TActionMenu(binder_, QString::fromStdString(e.substr(1)), current);
+                current->addMenu(sub);
                 if (e == ">Trier la liste") menus_.TrierListe = sub;
                 if (e == ">Exporter") menus_.Exporter = sub;
                 stack.push_back(sub);
@@ -264,6 +287,12 @@ void RefreshMenu(QMenu* menu) {
 
 }  // namespace
 
+bool MenuShowsTick(const ActionBinder& binder, const QAction& action) {
+    const auto* check = dynamic_cast<const TCheckAction*>(binder.ActionOf(&action));
+    if (!check) return action.isCheckable() && action.isChecked();
+    return check->TrueCaption() == check->FalseCaption() && action.isChecked();
+}
+
 void MainMenus::SetGroupVisible(ToolGroup group, bool visible) {
     groupVisible[static_cast<size_t>(group)] = visible;
     ApplyGroups();
@@ -289,16 +318,17 @@ MainMenus BuildMainMenus(QMainWindow& window, TMainCatalogue& catalogue, ActionB
 
     menus.MainMenu = new QMenuBar(&window);
     for (const MenuLayout& layout : MainMenuLayout()) {
-        QMenu* menu = menus.MainMenu->addMenu(QString::fromUtf8(layout.title));
+        QMenu* menu = new TActionMenu(binder, QString::fromUtf8(layout.title), menus.MainMenu);
+        menus.MainMenu->addMenu(menu);
         builder.Fill(menu, layout.entries);
         menus.TopMenus.append(menu);
     }
     window.setMenuBar(menus.MainMenu);
 
-    menus.mainPopup = new QMenu(&window);
+    menus.mainPopup = new TActionMenu(binder, QString(), &window);
     menus.mainPopup->setObjectName(QStringLiteral("mainPopup"));
     builder.Fill(menus.mainPopup, MainPopupLayout());
-    menus.pmWindow = new QMenu(&window);
+    menus.pmWindow = new TActionMenu(binder, QString(), &window);
     menus.pmWindow->setObjectName(QStringLiteral("pmWindow"));
     builder.Fill(menus.pmWindow, PreviewPopupLayout());
 

@@ -77,4 +77,8 @@ void AddListManagerActions(MainMenus& menus, TMvActionList& ficman, ActionBinder
 // submenus); to run after the catalogue's visibility changed.
 void RefreshMenuVisibility(MainMenus& menus);
 
+// Whether a menu entry of `action` shows a tick: a checked toggle, unless its caption changes
+// with its state (the caption then names what choosing it does).
+bool MenuShowsTick(const ActionBinder& binder, const QAction& action);
+
 }  // namespace velinor

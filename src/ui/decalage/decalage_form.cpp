@@ -10,8 +10,10 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/binding/control_binding.h"
+#include "ui/kit/qt_text.h"
 
 namespace velinor {
 
@@ -121,6 +123,7 @@ void TDecalageForm::showMode(bool advanced) {
     model_.Advanced = advanced;
     Panel1->setVisible(!advanced);
     gbFin->setVisible(advanced);
+    setMinimumWidth(WholeTitleWidth(*this));
     adjustSize();
 }
 

@@ -8,11 +8,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "commands/catalogue.h"
 #include "filelist/avi_fichier.h"
 #include "filelist/base_frame.h"
+#include "ui/kit/qt_text.h"
 
 namespace velinor {
 
@@ -92,7 +94,7 @@ TCodecForm::TCodecForm(QWidget* parent) : QDialog(parent) {
         reject();
     });
     connect(rgCodec_, &QButtonGroup::idClicked, this, [this](int) { updateEdit(); });
-    setFixedSize(sizeHint());
+    setFixedSize(std::max(sizeHint().width(), WholeTitleWidth(*this)), sizeHint().height());
 }
 
 void TCodecForm::Prepare(const TaviFichier* record) {
@@ -164,7 +166,7 @@ TFrequenceForm::TFrequenceForm(QWidget* parent) : QDialog(parent) {
         reject();
     });
     connect(rgFreq_, &QButtonGroup::idClicked, this, [this](int) { updateEdit(); });
-    setFixedSize(sizeHint());
+    setFixedSize(std::max(sizeHint().width(), WholeTitleWidth(*this)), sizeHint().height());
 }
 
 void TFrequenceForm::Prepare(const TaviFichier* record) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "scenes/list_export.h"
 #include "ui/kit/qt_text.h"
 
 namespace velinor {
@@ -24,10 +25,10 @@ std::optional<std::vector<std::string>> ColumnBox(QWidget* parent, const std::ve
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     };
-    for (const std::string& id : selected)
-        if (std::find(available.begin(), available.end(), id) != available.end()) add(id, true);
-    for (const std::string& id : available)
-        if (std::find(selected.begin(), selected.end(), id) == selected.end()) add(id, false);
+    // Every column is offered: the exported ones first, ticked, in their order.
+    const ExportColumns columns = SplitExportColumns(available, selected);
+    for (const std::string& id : columns.selected) add(id, true);
+    for (const std::string& id : columns.available) add(id, false);
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton("OK", QDialogButtonBox::AcceptRole);

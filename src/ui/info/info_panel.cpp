@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QVBoxLayout>
 
 #include "ui/kit/context_menu.h"
 
@@ -109,17 +110,24 @@ TBaseFramePanel::TBaseFramePanel(QWidget* parent) : QFrame(parent), copiermenu_(
     grid->addWidget(scn, 2, 2);
     grid->addWidget(srt, 3, 2);
 
-    gauge1_ = new QProgressBar(this);
+    // The gauge's place is kept while it is hidden: the list under the panel does not jump
+    // when a command shows it.
+    auto* gaugePlace = new QWidget(this);
+    gaugePlace->setFixedHeight(10);
+    auto* gaugeLayout = new QVBoxLayout(gaugePlace);
+    gaugeLayout->setContentsMargins(0, 0, 0, 0);
+    gauge1_ = new QProgressBar(gaugePlace);
     gauge1_->setObjectName("Gauge1");
     gauge1_->setTextVisible(false);
     gauge1_->setMaximumHeight(10);
+    gaugeLayout->addWidget(gauge1_);
     gauge1_->hide();
-    grid->addWidget(gauge1_, line++, 0, 1, 3);
+    grid->addWidget(gaugePlace, line++, 0, 1, 3);
     gauge2_ = new QProgressBar(this);
     gauge2_->setObjectName("Gauge2");
     gauge2_->setTextVisible(false);
     gauge2_->setMaximumHeight(6);
-    gauge2_->setRange(0, 10'000);
+    gauge2_->setRange(0, 100);  // per cent: the volume (0-10 000) / 100
     grid->addWidget(gauge2_, line++, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     ClearFile();

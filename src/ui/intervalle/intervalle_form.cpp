@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/valued_dialogs.h"
 #include "ui/kit/date_inputs.h"
+#include "ui/kit/qt_text.h"
 
 namespace velinor {
 
@@ -46,7 +48,7 @@ TIntervalleForm::TIntervalleForm(QWidget* parent)
         accepted_ = false;
         reject();
     });
-    setFixedSize(sizeHint());
+    setFixedSize(std::max(sizeHint().width(), WholeTitleWidth(*this)), sizeHint().height());
 }
 
 bool TIntervalleForm::Ask(const std::string& text) {

@@ -1,10 +1,12 @@
 #include "ui/introduire/introduire_form.h"
+#include "ui/kit/qt_text.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velinor {
 
@@ -44,7 +46,7 @@ TIntroduireForm::TIntroduireForm(QWidget* parent)
         accept();
     });
     connect(bbCancel, &QPushButton::clicked, this, [this] { reject(); });
-    setFixedSize(sizeHint());
+    setFixedSize(std::max(sizeHint().width(), WholeTitleWidth(*this)), sizeHint().height());
 }
 
 bool TIntroduireForm::Ask(double value) {

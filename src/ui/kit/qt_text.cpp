@@ -1,6 +1,8 @@
 #include "ui/kit/qt_text.h"
 
+#include <QFontMetrics>
 #include <QStringList>
+#include <QWidget>
 
 namespace velinor {
 
@@ -20,6 +22,13 @@ QString QtFileFilter(const std::string& filter) {
         entries << label + " (" + patterns.join(' ') + ")";
     }
     return entries.join(";;");
+}
+
+int WholeTitleWidth(const QWidget& window) {
+    QFont font = window.font();
+    font.setBold(true);
+    constexpr int kTitleBarRoom = 160;  // icon, close, minimise and maximise buttons, margins
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + kTitleBarRoom;
 }
 
 }  // namespace velinor

@@ -111,6 +111,8 @@ TFichierListbox2::TFichierListbox2(TFichierListModel& list, QWidget* parent)
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
+    // Camcorder files differ at their ends (…_sc01, …_sc02): a cut name keeps both ends.
+    setTextElideMode(Qt::ElideMiddle);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setDragEnabled(true);
@@ -184,12 +186,23 @@ void TFichierListbox2::keyPressEvent(QKeyEvent* event) {
         PasteFiles();
         return;
     }
+    // Only a key whose press moved in the list may announce its release: the press of Ctrl+Up
+    // or Ctrl+End ran a shortcut of the preview, and the Up or End released after Ctrl must not
+    // announce the active file again (which would take the preview back to its start).
+    if (!event->isAutoRepeat()) pressedKeys_.insert(event->key());
     QTreeView::keyPressEvent(event);
+}
+
+void TFichierListbox2::focusOutEvent(QFocusEvent* event) {
+    pressedKeys_.clear();
+    QTreeView::focusOutEvent(event);
 }
 
 void TFichierListbox2::keyReleaseEvent(QKeyEvent* event) {
     QTreeView::keyReleaseEvent(event);
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return;
+    if (event->isAutoRepeat()) return;
+    const bool pressedHere = pressedKeys_.erase(event->key()) > 0;
+    if (!pressedHere || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return;
     switch (event->key()) {
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QTreeView>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -76,6 +78,8 @@ private:
     TFichierListModel& list_;
     FichierItemModel items_;
     bool syncing_ = false;
+    // The keys pressed while the list had them, until released.
+    std::set<int> pressedKeys_;
 };
 
 }  // namespace velinor

@@ -133,6 +133,10 @@ TOptionsFrame::TOptionsFrame(TCommandSet& set, TMorvanePreferences& prefs, QWidg
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     auto* layout = new QVBoxLayout(this);
+    // The application manager puts the page's close link in its bottom right corner: a strip
+    // of its own, under the tabs, so that it never covers what a tab shows.
+    layout->setContentsMargins(layout->contentsMargins().left(), layout->contentsMargins().top(),
+                               layout->contentsMargins().right(), kCloseLinkStrip);
     Tabs = new QTabWidget(this);
     Tabs->setObjectName("PageControl");
     layout->addWidget(Tabs);
@@ -463,12 +467,12 @@ void TOptionsFrame::bindColumns() {
 
 // The chosen columns on the right in their order; on the left the available ones not chosen.
 void TOptionsFrame::refillColumns() {
-    const auto& available = action<TWStringsAction>("saAvailable").CurrentValue();
-    const auto& selected = action<TWStringsAction>("saSelected").CurrentValue();
+    // Every column is on one side: one that neither setting names is an available one.
+    const ExportColumns columns = SplitExportColumns(action<TWStringsAction>("saAvailable").CurrentValue(),
+                                                     action<TWStringsAction>("saSelected").CurrentValue());
     std::vector<TDualItem> left, right;
-    for (const std::string& column : selected) right.push_back({column});
-    for (const std::string& column : available)
-        if (std::find(selected.begin(), selected.end(), column) == selected.end()) left.push_back({column});
+    for (const std::string& column : columns.selected) right.push_back({column});
+    for (const std::string& column : columns.available) left.push_back({column});
     DualListFrame->SetItems(std::move(left), std::move(right));
 }
 
@@ -482,6 +486,8 @@ void TOptionsFrame::setEditing(bool editing) {
     labDualHelp->setVisible(editing);
     d.SetEditing(editing);
     setBackgroundRole(editing ? QPalette::Mid : QPalette::Button);
+    // The page is not left with columns half chosen: its close link hides meanwhile.
+    if (OnEditingColumns) OnEditingColumns(editing);
 }
 
 void TOptionsFrame::columnsOk() {

@@ -7,6 +7,7 @@
 // desktop entry. The window shows it over its client area while caOptions is checked. GUI thread
 // only; the command set and the preferences outlive it.
 #include <QFrame>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ class TMorvanePreferences;
 
 class TOptionsFrame final : public QFrame {
 public:
+    // The height kept free under the tabs for the close link of the page.
+    static constexpr int kCloseLinkStrip = 60;
+    // Told when the export columns start or stop being edited.
+    std::function<void(bool editing)> OnEditingColumns;
+
     TOptionsFrame(TCommandSet& set, TMorvanePreferences& prefs, QWidget* parent = nullptr);
     ~TOptionsFrame() override;
 

@@ -14,7 +14,13 @@ Tplaque::Tplaque(QWidget* keysTo) : QWidget(nullptr, Qt::FramelessWindowHint | Q
 }
 
 void Tplaque::forward(QKeyEvent* event) {
-    if (!keysTo_) return;
+    // Up and Down move to the previous or next file; the other keys are the window's shortcuts
+    // (attached to this window too) or nothing, and never reach the list, where a letter would
+    // move its selection unseen.
+    if (!keysTo_ || (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down)) {
+        event->ignore();
+        return;
+    }
     QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
                    ushort(event->count()));
     QCoreApplication::sendEvent(keysTo_, &copy);

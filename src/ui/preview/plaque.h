@@ -1,7 +1,7 @@
 #pragma once
 // The full-screen backdrop `Tplaque`: a borderless black window over the whole screen, behind the
-// video window in full screen. Closing only hides it; every key pressed or released on it goes to
-// the file list, so the arrow keys move to the previous or next file. UI thread only.
+// video window in full screen. Closing only hides it; Up and Down pressed or released on it go to
+// the file list, so that they move to the previous or next file. UI thread only.
 #include <QPointer>
 #include <QWidget>
 

@@ -127,15 +127,6 @@ void TPreviewHandlers::bind() {
         };
         full->OnAfterFalseApply = [this] { setFullScreen(false); };
     }
-    if (auto* stop = Find<TNopeAction>(al, "naInterrompre")) {
-        // In full screen the interruption only leaves it.
-        auto before = stop->OnBeforeApply;
-        stop->OnBeforeApply = [this, before, &al] {
-            if (before) before();
-            if (fullScreen_)
-                if (auto* full = Find<TCheckAction>(al, "caFullscreen")) full->SetChecked(false);
-        };
-    }
     onCommand("naCopierImageDansPP", [this] { copyPicture(true); });
     p_.copyEntry.OnAfterApply = [this] { copyPicture(false); };
     bindOverlayEditing();
@@ -288,6 +279,15 @@ void TPreviewHandlers::Handle(int message, intptr_t wParam, intptr_t) {
 
 bool TPreviewHandlers::FullScreen() const {
     return fullScreen_;
+}
+
+bool TPreviewHandlers::LeaveFullScreen() {
+    if (!fullScreen_) return false;
+    if (auto* full = Find<TCheckAction>(p_.al, "caFullscreen"))
+        full->SetChecked(false);
+    else
+        setFullScreen(false);
+    return true;
 }
 
 void TPreviewHandlers::setFullScreen(bool on) {

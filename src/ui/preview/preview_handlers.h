@@ -69,6 +69,8 @@ public:
     bool OverlayEditing() const { return overlayEditing_; }
     bool DraggingOverlay() const { return dragging_; }
     bool FullScreen() const;
+    // Leaves full screen; false when the preview was not in full screen.
+    bool LeaveFullScreen();
     Tplaque& Plaque() const { return *plaque_; }
     // The picture the copies put on the clipboard: the current picture with its overlay at the
     // overlay's picture size, or at the record's Width x Height. Null without a picture.

@@ -7,10 +7,13 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/scene_editor.h"
@@ -22,16 +25,19 @@
 #include "ui/decalage/decalage_form.h"
 #include "ui/dialogs/codec_dialogs.h"
 #include "ui/dialogs/message_boxes.h"
+#include "ui/dialogs/riff_viewer.h"
 #include "ui/info/info_panel.h"
 #include "ui/intervalle/intervalle_form.h"
 #include "ui/introduire/introduire_form.h"
 #include "ui/kit/context_menu.h"
 #include "ui/kit/qt_text.h"
+#include "ui/kit/tool_window_place.h"
 #include "ui/list/list_box.h"
 #include "ui/list/list_frame.h"
 #include "ui/options/options_frame.h"
 #include "ui/overlay/edit_incrust_form.h"
 #include "ui/preview/audio_output.h"
+#include "ui/preview/plaque.h"
 #include "ui/preview/vide_frame.h"
 #include "ui/preview/video_window.h"
 #include "ui/preview/vue_frame.h"
@@ -93,10 +99,14 @@ TUIForm::TUIForm(TCommandSet& set, PreferencesPaths paths, std::vector<std::stri
             if (TCustomAbstractAction* folder = Action("naParentFolder")) folder->Execute();
         };
         buildAppliMan();
+        // The full-screen backdrop is a window of its own: the window's keys (Esc, Alt+Return,
+        // Ctrl+F11, the navigation and volume keys) work there as they do here.
+        previewHandlers_->Plaque().addActions(binder_.Actions());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
     // The dialogs of the patch commands come after the window.
+    riffForm_ = std::make_unique<TRiffForm>(this);
     codecForm_ = std::make_unique<TCodecForm>(this);
     frequenceForm_ = std::make_unique<TFrequenceForm>(this);
     buildDialogs();
@@ -104,7 +114,49 @@ TUIForm::TUIForm(TCommandSet& set, PreferencesPaths paths, std::vector<std::stri
     resize(962, 751);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    fitToScreen();
     SetView(1);
+}
+
+// A window larger than the screen's free area (a small screen, or a large scale factor) hides its
+// status bar and its edges: it is made to fit, its frame included, and kept on the screen.
+void TUIForm::fitToScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The frame the window manager adds is known once the window is shown; a title bar before.
+    const QRect outer = frameGeometry();
+    const QSize frame = isVisible() && outer.size() != size() ? outer.size() - size() : QSize(0, 32);
+    const int width = std::min(this->width(), area.width() - frame.width());
+    const int height = std::min(this->height(), area.height() - frame.height());
+    if (width != this->width() || height != this->height()) resize(std::max(width, 1), std::max(height, 1));
+    const QSize whole = size() + frame;
+    const int left = std::clamp(x(), area.left(), std::max(area.left(), area.right() + 1 - whole.width()));
+    const int top = std::clamp(y(), area.top(), std::max(area.top(), area.bottom() + 1 - whole.height()));
+    if (left != x() || top != y()) move(left, top);
+}
+
+// 0: 600 x 540; 1: the current rectangle, remembered as the one to restore; 2: the whole screen.
+void TUIForm::setWindowSize(int value) {
+    if (previewHandlers_) previewHandlers_->LeaveFullScreen();
+    switch (value) {
+        case 0:
+            showNormal();
+            resize(600, 540);
+            fitToScreen();
+            break;
+        case 1:
+            if (auto* rect = dynamic_cast<TRectAction*>(Action("raFormSave"))) {
+                const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+                rect->SetValue(TRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1});
+            }
+            break;
+        case 2:
+            showMaximized();
+            break;
+        default:
+            break;
+    }
 }
 
 TUIForm::~TUIForm() {
@@ -117,6 +169,7 @@ TUIForm::~TUIForm() {
     }
     // The command set may outlive the window: nothing of it calls back into the window.
     lf_.OnCountsChange = nullptr;
+    lf_.OnEnabledChange = nullptr;
     lf_.OnActiveChange = nullptr;
     lf_.OnOpenStart = nullptr;
     lf_.OnOpenFolderFound = nullptr;
@@ -164,9 +217,13 @@ void TUIForm::buildAreas() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    sideColumn_ = new QWidget(central);
+    // The side column is 296 pixels wide at first; the user may widen it to read long names.
+    splitter_ = new QSplitter(Qt::Horizontal, central);
+    splitter_->setObjectName("SideSplitter");
+    splitter_->setChildrenCollapsible(false);
+    sideColumn_ = new QWidget(splitter_);
     sideColumn_->setObjectName("SideColumn");
-    sideColumn_->setFixedWidth(kSideColumnWidth);
+    sideColumn_->setMinimumWidth(kSideColumnWidth);
     auto* side = new QVBoxLayout(sideColumn_);
     side->setContentsMargins(0, 0, 0, 0);
     baseFrame_ = new TBaseFramePanel(sideColumn_);
@@ -175,13 +232,18 @@ void TUIForm::buildAreas() {
     side->addWidget(lframe_, 1);
 
     vueFrame_ = new TVueFrame(
-        *preview_, [this] { return const_cast<TaviFichier*>(ActiveRecord()); }, central);
+        *preview_, [this] { return const_cast<TaviFichier*>(ActiveRecord()); }, splitter_);
     vueFrame_->setFrameShape(QFrame::StyledPanel);
-    videPanel_ = new TVidePanel(central);
+    videPanel_ = new TVidePanel(splitter_);
 
-    row->addWidget(sideColumn_);
-    row->addWidget(vueFrame_, 1);
-    row->addWidget(videPanel_, 1);
+    splitter_->addWidget(sideColumn_);
+    splitter_->addWidget(vueFrame_);
+    splitter_->addWidget(videPanel_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 1);
+    splitter_->setSizes({kSideColumnWidth, 1000, 1000});
+    row->addWidget(splitter_);
     setCentralWidget(central);
 
     status_ = new TStatusLine(this);
@@ -216,11 +278,9 @@ void TUIForm::composePreview() {
         [this](bool on) {
             if (!editIncrust_) return;
             if (on) {
-                // First shown over the list side, so that the picture it edits stays in view.
-                if (!editIncrust_->property("placed").toBool()) {
-                    editIncrust_->setProperty("placed", true);
-                    editIncrust_->move(geometry().left(), geometry().top() + 60);
-                }
+                // First shown beside the window, so that the picture it edits and the list stay
+                // in view.
+                PlaceBesideOnce(*editIncrust_, *this);
                 editIncrust_->show();
                 editIncrust_->raise();
             } else {
@@ -306,6 +366,7 @@ void TUIForm::buildAppliMan() {
     // page's examples are made anew each time it opens.
     if (optionsFrame_) {
         am_->SetOptionsFrame(optionsFrame_);
+        optionsFrame_->OnEditingColumns = [this](bool editing) { am_->SetOptionsCloseVisible(!editing); };
         if (auto* options = dynamic_cast<TCheckAction*>(Action("caOptions"))) {
             options->OnAfterTrueApply = [this, shown = options->OnAfterTrueApply] {
                 optionsFrame_->RefreshExamples();
@@ -346,7 +407,15 @@ void TUIForm::Activate() {
     if (!argumentsOpened_) {
         // The command-line paths are opened once: files the user removes later stay removed.
         argumentsOpened_ = true;
-        if (auto* open = dynamic_cast<TWStringsAction*>(Action("saOpenFiles")))
+        // A folder given (by the file manager, or typed) opens with the folders it holds, as a
+        // folder dropped on the window does.
+        const bool folder = std::any_of(arguments_.begin(), arguments_.end(), [](const std::string& path) {
+            std::error_code ec;
+            return std::filesystem::is_directory(path, ec);
+        });
+        if (folder)
+            lf_.OpenDroppedFiles(arguments_);
+        else if (auto* open = dynamic_cast<TWStringsAction*>(Action("saOpenFiles")))
             open->SetValue(arguments_);
         else if (!arguments_.empty())
             lf_.OpenPaths(arguments_);
@@ -360,7 +429,9 @@ void TUIForm::showEvent(QShowEvent* event) {
     shown_ = true;
     baseFrame_->ClearFile();
     ListBox().setFocus();
+    loadingPreferences_ = true;
     gp_.Load();
+    loadingPreferences_ = false;
     // The loaded view is the last session's; an empty list still shows the empty-list page.
     setViewFromList();
     RefreshActions();

@@ -32,6 +32,7 @@
 #include "ui/preview/preview_handlers.h"
 
 class QLabel;
+class QSplitter;
 class QTimer;
 
 namespace velinor {
@@ -41,6 +42,7 @@ class TFichierListbox2;
 class TListeFrame;
 class TStatusLine;
 class TCodecForm;
+class TRiffForm;
 class TEditIncrustForm;
 class TFrequenceForm;
 class TDecalageForm;
@@ -132,6 +134,7 @@ public:
     TSceneEditorFrame& SceneFrame() { return *sceneFrame_; }
     TEditerTitresForm& TitlesForm() { return *titlesForm_; }
     TCodecForm& CodecForm() { return *codecForm_; }
+    TRiffForm& RiffForm() { return *riffForm_; }
     TFrequenceForm& FrequenceForm() { return *frequenceForm_; }
     TEditIncrustForm& EditIncrustForm() { return *editIncrust_; }
     TDecalageForm& DecalageForm() { return *decalageForm_; }
@@ -193,6 +196,9 @@ private:
     // main_window_dialogs.cpp
     void buildDialogs();
     void bindDialogs();
+    // The window inside the screen's free area; iaWindowSize's sizes.
+    void fitToScreen();
+    void setWindowSize(int value);
     // main_window_views.cpp
     void layoutViews();
     void setViewFromList();
@@ -219,12 +225,16 @@ private:
 
     TListeFrame* lframe_ = nullptr;
     TBaseFramePanel* baseFrame_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     QWidget* sideColumn_ = nullptr;
     TVueFrame* vueFrame_ = nullptr;
     TVidePanel* videPanel_ = nullptr;
     std::unique_ptr<TPreviewHandlers> previewHandlers_;
     std::shared_ptr<TQtAudioOutput> audio_;
     bool reopenPreview_ = false;
+    // The record the list announced last, and its path then.
+    const TAbstractListFichier* previewRecord_ = nullptr;
+    std::string previewPath_;
     TStatusLine* status_ = nullptr;
     QTimer* timer1_ = nullptr;
     std::unique_ptr<TSceneEditor> sceneEditor_;
@@ -234,6 +244,7 @@ private:
     // The command set's way of running the catalogue's commands, given back when the window goes.
     std::function<void(TCustomAbstractAction&, const CatalogueCommand&, const ActionValue&)>
         runCatalogueCommand_;
+    std::unique_ptr<TRiffForm> riffForm_;
     std::unique_ptr<TCodecForm> codecForm_;
     std::unique_ptr<TFrequenceForm> frequenceForm_;
     std::unique_ptr<TEditIncrustForm> editIncrust_;
@@ -247,6 +258,7 @@ private:
     // The window's width before the reduced view narrowed it, given back when it ends.
     int widthBeforeReduced_ = 0;
     bool shown_ = false;
+    bool loadingPreferences_ = false;
     bool argumentsOpened_ = false;
     bool commandRunning_ = false;
     bool listWasEmpty_ = false;

@@ -42,12 +42,17 @@ void TUIForm::bindActions() {
         if (auto* a = As<TNopeAction>(Action(name)); a && !a->InternalApply)
             a->OnAfterApply = std::move(body);
     };
+    // In full screen, Esc and Shift+Esc only leave it: a command running meanwhile goes on.
     onCommand("naInterrompre", [this] {
+        if (previewHandlers_ && previewHandlers_->LeaveFullScreen()) return;
         ce_.InterruptFile();
         ce_.Signal();
         lf_.StopOpening();
     });
-    onCommand("naInterrompreTous", [this] { interruptAll(); });
+    onCommand("naInterrompreTous", [this] {
+        if (previewHandlers_ && previewHandlers_->LeaveFullScreen()) return;
+        interruptAll();
+    });
     onCommand("naSelectionnerTout", [this] { lf_.SelectAllFichiers(lf_.SelectedCount() < lf_.Count()); });
     onCommand("naOterSelection", [this] { lf_.RemoveSelected(); });
     onCommand("naQuit", [this] { close(); });
@@ -67,9 +72,9 @@ void TUIForm::bindActions() {
                 lf_.SortBy(SortIndexById(id));
         });
     if (auto* order = As<TWidestringAction>(Action("waSortIndexId")))
-        order->OnAfterApply = [this](const std::string& id) {
-            lf_.SortBy(SortIndexById(id));
-            // An empty list does not announce its counts: the label still shows the order.
+        order->OnAfterApply = [this](const std::string&) {
+            // The command set sorted the list; an empty list does not announce its counts, and
+            // the label still shows the order.
             lframe_->Sync();
         };
     if (auto* vue = As<TIntegerAction>(Action("iaVue")))
@@ -91,10 +96,19 @@ void TUIForm::bindActions() {
             return true;
         };
         rect->OnAfterApply = [this](const TRect& r) {
-            if (r.Right - r.Left >= 100 && r.Bottom - r.Top >= 100)
+            if (r.Right - r.Left >= 100 && r.Bottom - r.Top >= 100) {
                 setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+                // Saved on a larger screen, or at another scale: it still fits this one.
+                fitToScreen();
+            }
         };
     }
+    if (auto* size = As<TIntegerAction>(Action("iaWindowSize")))
+        size->OnAfterApply = [this](const int32_t& v) {
+            // Read with the preferences, the value says how the user last sized the window; the
+            // saved rectangle, read just before, is where it was left.
+            if (!loadingPreferences_) setWindowSize(v);
+        };
 
     // The patch commands ask for their value first.
     if (auto* codec = As<TWidestringAction>(Action("ccModifierCodec"))) {
@@ -183,7 +197,7 @@ void TUIForm::bindListExports() {
             if (!ChooseColumns) return;
             const auto chosen =
                 ChooseColumns(exports_->saAvailable.CurrentValue(), exports_->saSelected.CurrentValue());
-            if (chosen) exports_->saSelected.SetValue(*chosen);
+            if (chosen) exports_->ChooseColumns(*chosen);
         };
 }
 

@@ -1,8 +1,6 @@
 // TUIForm: the commands whose value the user chooses in a dialog first (time offset, datecode,
-// interval), the display shift of the datecode, and the warning before the Word export.
+// interval), and the display shift of the datecode.
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include "commands/catalogue.h"
 #include "filelist/avi_fichier.h"
@@ -21,22 +19,6 @@ namespace {
 template <class T>
 T* As(TCustomAbstractAction* action) {
     return dynamic_cast<T*>(action);
-}
-
-constexpr const char* kWordWarning =
-    "Attention !\r\n"
-    "Cette commande n'est plus disponible sous Windows 10 ou ultérieur.\r\n"
-    "Utilisez plutôt Libre Office pour exporter les scènes.\r\n"
-    "Voulez-vous quand même la lancer sur votre système ?";
-
-bool AskWarningYesNo(QWidget* parent, const char* text) {
-    QMessageBox box(QMessageBox::Warning, "Avertissement", QString::fromUtf8(text), QMessageBox::NoButton,
-                    parent);
-    QAbstractButton* yes = box.addButton("&Oui", QMessageBox::YesRole);
-    QAbstractButton* no = box.addButton("&Non", QMessageBox::NoRole);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
 }
 
 }  // namespace
@@ -87,9 +69,6 @@ void TUIForm::bindDialogs() {
             value = currentInterval_ = intervalleForm_->Value();
             return true;
         };
-
-    if (auto* word = As<TNopeAction>(Action("ccExporterScenesWord")))
-        word->OnPrepare = [this] { return AskWarningYesNo(this, kWordWarning); };
 }
 
 void TUIForm::ApplyDisplayShift(double days) {

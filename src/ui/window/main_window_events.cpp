@@ -10,6 +10,7 @@
 #include "filelist/avi_fichier.h"
 #include "ui/dialogs/riff_viewer.h"
 #include "ui/info/info_panel.h"
+#include "ui/list/list_box.h"
 #include "ui/list/list_frame.h"
 #include "ui/preview/video_window.h"
 #include "ui/preview/vue_frame.h"
@@ -30,6 +31,11 @@ int GaugeShift(int64_t max) {
     return shift;
 }
 
+// The actions that re-sort, empty or change the selection of the list.
+constexpr const char* kListChangingActions[] = {
+    "naOrdreAlpha", "naTriTaille",        "naTrierModify",   "naTriDatecode", "naTriTimecode",
+    "naTriDuree",   "naSelectionnerTout", "naOterSelection", "naVider",       "naClearSelected"};
+
 }  // namespace
 
 void TUIForm::bindList() {
@@ -44,13 +50,24 @@ void TUIForm::bindList() {
         status_->ClearOpenMessage();
     };
     lf_.OnCountsChange = [this](int, int) { showCounts(); };
+    lf_.OnEnabledChange = [this](bool enabled) {
+        ListBox().setEnabled(enabled);
+        RefreshActions();
+    };
     lf_.OnActiveChange = [this](TAbstractListFichier* record) {
         lframe_->Sync();
         set_.ActiveFileChanged(record);
-        if (dynamic_cast<TaviFichier*>(record))
-            vueFrame_->OpenActive();
-        else
-            preview_->ReleasePreview();
+        // The file the preview shows, announced again (a key released in the list), keeps its
+        // place in the preview.
+        const bool sameFile =
+            record && record == previewRecord_ && record->FileName == previewPath_ && preview_->Opened;
+        if (dynamic_cast<TaviFichier*>(record)) {
+            if (!sameFile) vueFrame_->OpenActive();
+        } else {
+            preview_->ResetPreview();
+        }
+        previewRecord_ = record;
+        previewPath_ = record ? record->FileName : std::string();
         sceneEditor_->LoadScenes();
         RefreshActiveFile();
     };
@@ -89,19 +106,29 @@ void TUIForm::bindEngine() {
         showError(CommandErrorText(text, type));
         baseFrame_->Gauge1()->hide();
     };
-    // A display shift survives a command that rebuilt the record.
-    auto shift = std::make_shared<double>(0);
-    ce_.OnStartFichier = [shift](TAbstractListFichier* record, const CmdParams&, int) {
-        if (const auto* avi = dynamic_cast<const TaviFichier*>(record)) *shift = avi->Decalage;
+    // A display shift survives a command that rebuilt the record. A record that is still the
+    // one the file started with keeps what the command gave it: the time difference command
+    // sets the shift itself.
+    struct StartedFile {
+        const TAbstractListFichier* record = nullptr;
+        double shift = 0;
     };
-    ce_.OnEndFichier = [shift](TAbstractListFichier* record, const CmdParams&, int) {
-        if (auto* avi = dynamic_cast<TaviFichier*>(record)) {
-            avi->Decalage = *shift;
-            avi->DecalageText = ShiftText(*shift);
+    auto started = std::make_shared<StartedFile>();
+    ce_.OnStartFichier = [started](TAbstractListFichier* record, const CmdParams&, int) {
+        const auto* avi = dynamic_cast<const TaviFichier*>(record);
+        *started = {record, avi ? avi->Decalage : 0};
+    };
+    ce_.OnEndFichier = [started](TAbstractListFichier* record, const CmdParams&, int) {
+        auto* avi = dynamic_cast<TaviFichier*>(record);
+        if (avi && record != started->record) {
+            avi->Decalage = started->shift;
+            avi->DecalageText = started->shift == 0 ? std::string() : ShiftText(started->shift);
         }
+        started->record = nullptr;
     };
     ce_.OnEndCommand = [this] {
         status_->EndCommand();
+        preview_->CommandEnded();
         // A command, cancelled ones too, may leave the selection changed without a word: the
         // list, its label and the actions agree again.
         lf_.UpdateCounts();
@@ -122,7 +149,7 @@ void TUIForm::bindEngine() {
             vueFrame_->ShowNotice(kNoticeReleased);
         });
     };
-    dm_.ShowRiffHeader = [this](const std::string& path) { ShowRiffViewer(this, path); };
+    dm_.ShowRiffHeader = [this](const std::string& path) { riffForm_->AnalyseFile(path); };
 }
 
 void TUIForm::RefreshActiveFile() {
@@ -150,6 +177,10 @@ void TUIForm::RefreshActiveFile() {
 
 void TUIForm::RefreshActions() {
     set_.RefreshActions();
+    // While a command works through the list, nothing may re-sort, empty or reselect it.
+    if (!lf_.Enabled())
+        for (const char* name : kListChangingActions)
+            if (TCustomAbstractAction* action = Action(name)) action->SetEnabled(false);
     if (menus_.window) {
         RefreshMenuVisibility(menus_);
         menus_.ApplyGroups();

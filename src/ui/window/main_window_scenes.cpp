@@ -7,6 +7,7 @@
 #include "app/scene_editor.h"
 #include "filelist/avi_fichier.h"
 #include "ui/dialogs/message_boxes.h"
+#include "ui/kit/tool_window_place.h"
 #include "ui/list/list_box.h"
 #include "ui/list/list_frame.h"
 #include "ui/preview/video_window.h"
@@ -19,11 +20,6 @@ namespace velinor {
 
 namespace {
 
-constexpr const char* kWordWarning =
-    "Attention !\r\nCette commande n'est plus disponible sous Windows 10 ou ultérieur.\r\n"
-    "Utilisez plutôt Libre Office pour exporter les scènes.\r\n"
-    "Voulez-vous quand même la lancer sur votre système ?";
-
 template <class T>
 T* As(TCustomAbstractAction* action) {
     return dynamic_cast<T*>(action);
@@ -32,12 +28,6 @@ T* As(TCustomAbstractAction* action) {
 std::string NameOnly(const std::string& path) {
     const size_t slash = path.find_last_of("/\\:");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool SameName(std::string a, std::string b) {
-    for (auto* text : {&a, &b})
-        for (char& c : *text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return a == b;
 }
 
 }  // namespace
@@ -128,6 +118,7 @@ void TUIForm::bindSceneEditor() {
         };
         titles->OnAfterTrueApply = [this, ctrlShortcuts] {
             ctrlShortcuts(true);
+            PlaceBesideOnce(*titlesForm_, *this);
             titlesForm_->ShowEditor();
         };
         titles->OnAfterFalseApply = [this, ctrlShortcuts] {
@@ -166,9 +157,6 @@ void TUIForm::bindSceneEditor() {
     catalogue_.RunCommand = [this](TCustomAbstractAction& action, const CatalogueCommand& command,
                                    const ActionValue& value) {
         if (command.ClosesSceneEditor) {
-            if (SameName(command.Name, "ExporterScenesWord") &&
-                AskWarning(this, kWordWarning, false) != TAnswer::Oui)
-                return;
             if (!closeSceneEditorFirst()) return;
         }
         if (runCatalogueCommand_) runCatalogueCommand_(action, command, value);

@@ -1,5 +1,6 @@
 // TUIForm: the four views and the layout of the areas in each.
 #include <QBoxLayout>
+#include <QSplitter>
 #include <algorithm>
 
 #include "app/scene_editor.h"
@@ -54,18 +55,23 @@ void TUIForm::SetView(int view) {
 }
 
 void TUIForm::layoutViews() {
-    auto* row = static_cast<QHBoxLayout*>(centralWidget()->layout());
     auto* side = static_cast<QVBoxLayout*>(sideColumn_->layout());
     const bool reduced = view_ == 3;
+    // The side column at the left (the default) or at the right.
+    const bool left = checked("caListeGauche") || !Action("caListeGauche");
     // In the reduced view the preview sits in the side column, under the info panel.
     if (reduced && vueFrame_->parentWidget() != sideColumn_) {
-        row->removeWidget(vueFrame_);
-        vueFrame_->setParent(sideColumn_);
         side->insertWidget(1, vueFrame_, 1);
     } else if (!reduced && vueFrame_->parentWidget() == sideColumn_) {
         side->removeWidget(vueFrame_);
-        vueFrame_->setParent(centralWidget());
-        row->insertWidget(1, vueFrame_, 1);
+        splitter_->insertWidget(0, vueFrame_);
+        splitter_->setStretchFactor(splitter_->indexOf(vueFrame_), 1);
+    }
+    const int sideAt = splitter_->indexOf(sideColumn_);
+    if (left && sideAt != 0) {
+        splitter_->insertWidget(0, sideColumn_);
+    } else if (!left && sideAt != splitter_->count() - 1) {
+        splitter_->insertWidget(splitter_->count() - 1, sideColumn_);
     }
     videPanel_->setVisible(view_ == 1);
     sideColumn_->setVisible(view_ == 0 || view_ == 3);
@@ -102,9 +108,6 @@ void TUIForm::layoutViews() {
         menus_.groupVisible[static_cast<size_t>(ToolGroup::Scene)] = files && scenes;
         menus_.ApplyGroups();
     }
-    // The side column at the left (the default) or at the right.
-    row->setDirection(checked("caListeGauche") || !Action("caListeGauche") ? QBoxLayout::LeftToRight
-                                                                           : QBoxLayout::RightToLeft);
 }
 
 }  // namespace velinor

@@ -384,7 +384,8 @@ TEST_F(OptionsFrameTest, ExportColumnsAreEditedWithTheDualListAndShowTheActiveFi
     auto& selected = Setting<TWStringsAction>("saSelected");
     selected.SetValue({"ShortName", "Codec"});
     ASSERT_EQ(d.DstList->count(), 2);
-    EXPECT_EQ(d.SrcList->count(), int(available.CurrentValue().size()) - 2);
+    // Every other column is on the left, whichever list the settings held it in.
+    EXPECT_EQ(d.SrcList->count(), 16);
 
     // Read-only: only "Edit", the note, and no move.
     EXPECT_FALSE(d.EditBtn->isHidden());

@@ -256,15 +256,15 @@ TEST_F(ValuedCommandsTest, DisplayShiftFillsTheLabel) {
     }
 }
 
-TEST_F(ValuedCommandsTest, WordExportAsksFirst) {
+// No office program is driven here: the Word export asks nothing about one.
+TEST_F(ValuedCommandsTest, WordExportAsksNothingAboutWindows) {
     std::string seen;
     ModalResponder no;
     no.Then(ModalResponder::Click("Non", &seen));
     Action("ccExporterScenesWord").Execute();
-    ASSERT_TRUE(no.Done());
-    EXPECT_TRUE(seen.starts_with("Attention !\r\nCette commande n'est plus disponible")) << seen;
     ASSERT_TRUE(Settled());
-    EXPECT_TRUE(Produced().empty());
+    EXPECT_FALSE(no.Done());
+    EXPECT_TRUE(seen.empty()) << seen;
 }
 
 }  // namespace
