@@ -121,6 +121,7 @@ TUIForm::TUIForm(TCommandSet& set, PreferencesPaths paths, std::vector<std::stri
 // A window larger than the screen's free area (a small screen, or a large scale factor) hides its
 // status bar and its edges: it is made to fit, its frame included, and kept on the screen.
 void TUIForm::fitToScreen() {
+    if (isMaximized() || isFullScreen()) return;  // the window manager sizes those
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
@@ -427,6 +428,9 @@ void TUIForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    // The window manager's frame is known only once the window is mapped, and told a moment
+    // later: the window is fitted again then, so that its title bar is on the screen too.
+    for (const int delay : {0, 250, 1000}) QTimer::singleShot(delay, this, [this] { fitToScreen(); });
     baseFrame_->ClearFile();
     ListBox().setFocus();
     loadingPreferences_ = true;
