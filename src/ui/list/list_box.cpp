@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+#include <algorithm>
 
 #include "filelist/avi_fichier.h"
 #include "filelist/list_model.h"
@@ -122,9 +123,10 @@ TFichierListbox2::TFichierListbox2(TFichierListModel& list, QWidget* parent)
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::CopyAction);
     header()->setSectionsClickable(true);
-    header()->setStretchLastSection(true);
+    // Room the user gives the list (a wider side column) goes to the names.
+    header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::Interactive);
-    setColumnWidth(0, 150);
+    setColumnWidth(0, kNameWidth);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && section < int(std::size(kListColumns)))
             list_.SortBy(SortIndexById(kListColumns[section].sortId));
@@ -174,6 +176,13 @@ void TFichierListbox2::userMoved() {
     else
         list_.UserReleased();
     Sync();
+}
+
+void TFichierListbox2::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    int others = 0;
+    for (int column = 1; column < header()->count(); ++column) others += header()->sectionSize(column);
+    header()->resizeSection(0, std::max(kNameWidth, viewport()->width() - others));
 }
 
 void TFichierListbox2::mouseReleaseEvent(QMouseEvent* event) {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
@@ -597,9 +598,13 @@ TEST_F(WindowPromisesTest, LongNamesCanBeReadWhole) {
     ASSERT_NE(side, nullptr);
     EXPECT_EQ(side->width(), 296);
     EXPECT_EQ(splitter->indexOf(side), 0);
+    const int nameWidth = list.columnWidth(0);
     splitter->setSizes({520, splitter->width() - 520, 0});
     QCoreApplication::processEvents();
     EXPECT_GE(side->width(), 500);
+    // The room goes to the names, and the columns fill the list.
+    EXPECT_GT(list.columnWidth(0), nameWidth);
+    EXPECT_EQ(list.header()->length(), list.viewport()->width());
     As<TCheckAction>(*window, "caListeGauche").SetChecked(false);
     EXPECT_GT(splitter->indexOf(side), splitter->indexOf(&window->VueFrame()));
     EXPECT_GT(side->mapTo(window.get(), QPoint(0, 0)).x(),
