@@ -340,6 +340,8 @@ TEST_F(OptionsFrameTest, StorageModeFollowsThePreferencesBothWays) {
     TUIForm& w = Open();
     TOptionsFrame& p = Page();
     EXPECT_EQ(p.rgPrefs->checkedId(), int(w.Preferences().Mode()));
+    // Settings live in a configuration file here: no caption names a registry.
+    EXPECT_EQ(p.rgPrefs->button(0)->text().toStdString(), "Mode normal (fichier de configuration)");
     p.rgPrefs->button(1)->click();
     EXPECT_EQ(w.Preferences().Mode(), TSavePreferences::spPortable);
     p.rgPrefs->button(2)->click();
