@@ -165,7 +165,8 @@ QWidget* TOptionsFrame::buildPreferences() {
     cbSendTo = Check(page, "cbSendTo", "Raccourci dans Envoyer Vers...");
     for (QCheckBox* box : {cbSelection, cbOpenLastFiles, cbSendTo}) v->addWidget(box);
     rgPrefs = Radios(page, v, "rgPrefs", "Comment sauver les préférences en quittant",
-                     {"Mode normal (fichier de configuration)", "Mode portable (clé USB)", "Ne pas enregistrer en quittant"});
+                     {"Mode normal (fichier de configuration)", "Mode portable (clé USB)",
+                      "Ne pas enregistrer en quittant"});
     cbDeinterlace = Check(page, "cbDeinterlace", "Désentrelacer la vidéo");
     v->addWidget(cbDeinterlace);
     v->addStretch();
