@@ -514,18 +514,25 @@ void TdmAction::setupFiles() {
 void TdmAction::setupLaunchers() {
     DossierParent.Name = "DossierParent";
     DossierParent.Nombre = fnSingle;
-    DossierParent.OnExecution = [](TAbstractListFichier* record, const CmdParams&, TCommandEngine& ce, int) {
-        if (std::string error = ShowInFolder(record->FileName); !error.empty()) Fail(ce, error);
+    DossierParent.OnExecution = [this](TAbstractListFichier* record, const CmdParams&, TCommandEngine& ce,
+                                       int) {
+        const std::string& path = record->FileName;
+        if (std::string error = ShowInFileManager ? ShowInFileManager(path) : ShowInFolder(path);
+            !error.empty())
+            Fail(ce, error);
     };
     DefaultPlayer.Name = "DefaultPlayer";
     DefaultPlayer.Nombre = fnSingle;
-    DefaultPlayer.OnExecution = [](TAbstractListFichier* record, const CmdParams&, TCommandEngine& ce, int) {
+    DefaultPlayer.OnExecution = [this](TAbstractListFichier* record, const CmdParams&, TCommandEngine& ce,
+                                       int) {
         // Without a player for the type, the desktop would start nothing and say nothing.
         if (HasDefaultApplication(record->FileName) == false)
             Fail(ce, "Aucun lecteur n'est associé aux fichiers de " + record->Name +
                          " sur ce système : installez-en un (VLC, mpv, Celluloid...), ou choisissez le "
                          "programme de F3 ou de F4 dans les Options, page Fichiers.");
-        if (std::string error = OpenWithDefault(record->FileName); !error.empty()) Fail(ce, error);
+        const std::string& path = record->FileName;
+        if (std::string error = OpenDocument ? OpenDocument(path) : OpenWithDefault(path); !error.empty())
+            Fail(ce, error);
     };
     RiffHeader.Name = "RiffHeader";
     RiffHeader.Nombre = fnSingle;

@@ -60,6 +60,11 @@ public:
     std::function<void(const std::string& path)> ReleasePreview;
     // Shows the RIFF structure of a file; run on the UI thread. Throws on failure.
     std::function<void(const std::string& path)> ShowRiffHeader;
+    // Show a file in the file manager (DossierParent) and open it with the desktop's program for
+    // its type (DefaultPlayer); run on the engine's worker, which may wait for the answer.
+    // ShowInFolder and OpenWithDefault unless replaced. Answer "" or the reason in French.
+    std::function<std::string(const std::string& path)> ShowInFileManager;
+    std::function<std::string(const std::string& path)> OpenDocument;
 
     TRenameCmd Renommer, AjouterDatecode, AjouterTimecode, PurgerNom;
     TFastcmd DateFichier;

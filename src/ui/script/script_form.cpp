@@ -23,6 +23,7 @@
 
 #include "platform/process.h"
 #include "ui/dialogs/message_boxes.h"
+#include "ui/kit/desktop_launch.h"
 #include "ui/kit/qt_text.h"
 
 namespace velinor {
@@ -217,7 +218,9 @@ TScriptForm::TScriptForm(std::vector<TMvActionList*> lists, QWidget* parent)
         }
     };
     f.OnError = [this](const std::string& message) { ShowErrorBox(this, message); };
-    f.ShowInFileManager = [](const std::string& path) { return ShowInFolder(path); };
+    f.ShowInFileManager = [this](const std::string& path) {
+        return ShowInFileManager(path, [this](const std::string& error) { ShowErrorBox(this, error); });
+    };
     f.OnStatus = [this] { showStatus(); };
     f.waInitialDir.InternalDefault = [](std::string& value) {
         value = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();

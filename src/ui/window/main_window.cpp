@@ -188,6 +188,9 @@ TUIForm::~TUIForm() {
     ce_.Confirmer = nullptr;
     dm_.ShowRiffHeader = nullptr;
     set_.OnRefused = nullptr;
+    dm_.ShowInFileManager = nullptr;
+    ficman_.ShowInFileManager = nullptr;
+    set_.SceneExports.OpenDocument = nullptr;
     releaseSceneEditor();
     // The application manager's windows refer to the set's lists.
     delete am_;

@@ -12,6 +12,7 @@
 #include "ui/dialogs/column_box.h"
 #include "ui/dialogs/file_choosers.h"
 #include "ui/dialogs/message_boxes.h"
+#include "ui/kit/desktop_launch.h"
 #include "ui/list/list_frame.h"
 #include "ui/window/main_window.h"
 #include "ui/window/status_line.h"
@@ -185,8 +186,10 @@ void TUIForm::bindListExports() {
         status_->Show(busy ? StatusKind::Command : StatusKind::Ready, text);
     };
     x.OnError = [this](const std::string& message) { showError(message); };
-    x.ShowExported = [](const std::string& path) { return ShowInFolder(path); };
-    x.OpenDocument = [](const std::string& path) { return OpenWithDefault(path); };
+    x.ShowExported = [this](const std::string& path) {
+        return ShowInFileManager(path, [this](const std::string& error) { showError(error); });
+    };
+    x.OpenDocument = [](const std::string& path) { return OpenDocument(path); };
     ShowInformation = [this](const std::string& text) { ShowInformationBox(this, text); };
     ChooseColumns = [this](const std::vector<std::string>& available,
                            const std::vector<std::string>& selected) {

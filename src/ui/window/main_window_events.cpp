@@ -10,6 +10,7 @@
 #include "filelist/avi_fichier.h"
 #include "ui/dialogs/riff_viewer.h"
 #include "ui/info/info_panel.h"
+#include "ui/kit/desktop_launch.h"
 #include "ui/list/list_box.h"
 #include "ui/list/list_frame.h"
 #include "ui/preview/video_window.h"
@@ -150,6 +151,14 @@ void TUIForm::bindEngine() {
         });
     };
     dm_.ShowRiffHeader = [this](const std::string& path) { riffForm_->AnalyseFile(path); };
+    // The file manager is asked without waiting on this thread: the command's worker waits for
+    // its answer, and a failure met after the window's own request returned is shown then.
+    // DefaultPlayer keeps xdg-open, whose answer says whether a player could be started.
+    dm_.ShowInFileManager = [](const std::string& path) { return ShowInFileManager(path); };
+    ficman_.ShowInFileManager = [this](const std::string& path) {
+        return ShowInFileManager(path, [this](const std::string& error) { showError(error); });
+    };
+    set_.SceneExports.OpenDocument = [](const std::string& path) { return OpenDocument(path); };
 }
 
 void TUIForm::RefreshActiveFile() {
