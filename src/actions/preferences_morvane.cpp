@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/error_text.h"
+
 namespace velinor {
 
 namespace {
@@ -147,13 +149,13 @@ std::string TMorvanePreferences::DeleteUnusedStores() {
     std::error_code ec;
     if (mode_ != TSavePreferences::spPortable && std::filesystem::exists(IniFile(), ec)) {
         if (!std::filesystem::remove(IniFile(), ec) || ec)
-            error = "Impossible de supprimer le fichier " + IniFile().string() + " : " + ec.message();
+            error = "Impossible de supprimer le fichier " + IniFile().string() + " : " + ErrorText(ec);
     }
     if (mode_ != TSavePreferences::spRegistre && std::filesystem::exists(RegistryFile(), ec)) {
         if (!std::filesystem::remove(RegistryFile(), ec) || ec) {
             if (error.empty())
                 error =
-                    "Impossible de supprimer le fichier " + RegistryFile().string() + " : " + ec.message();
+                    "Impossible de supprimer le fichier " + RegistryFile().string() + " : " + ErrorText(ec);
         } else {
             // The maker's folder goes too once no program of the maker keeps settings in it.
             const auto makerDir = RegistryFile().parent_path();

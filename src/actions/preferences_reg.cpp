@@ -5,6 +5,7 @@
 
 #include "actions/preferences.h"
 #include "actions/value_text.h"
+#include "platform/error_text.h"
 
 namespace velinor {
 
@@ -159,7 +160,7 @@ bool TRegPreferencesMan::Flush() {
     if (!dirty_ && std::filesystem::exists(file_, ec)) return true;
     std::filesystem::create_directories(file_.parent_path(), ec);
     if (ec) {
-        lastError_ = "Impossible de créer le dossier " + file_.parent_path().string() + " : " + ec.message();
+        lastError_ = "Impossible de créer le dossier " + file_.parent_path().string() + " : " + ErrorText(ec);
         return false;
     }
     lastError_ = WriteFileAtomically(file_, Serialize());

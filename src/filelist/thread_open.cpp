@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "filelist/list_fichier.h"
+#include "platform/error_text.h"
 #include "platform/utf16.h"
 
 namespace velinor {
@@ -176,7 +177,7 @@ void TThreadOpen::loop() {
             ui_.invoke([this] { owner_.OpenStart(); });
             runJob(mode, input);
         } catch (const std::exception& e) {
-            failure = std::string("L'ouverture des fichiers a échoué : ") + e.what();
+            failure = "L'ouverture des fichiers a échoué : " + ExceptionText(e);
         } catch (...) {
             failure = "L'ouverture des fichiers a échoué.";
         }

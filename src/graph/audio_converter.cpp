@@ -1,5 +1,7 @@
 #include "graph/audio_converter.h"
 
+#include "graph/ffmpeg_log.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -100,6 +102,7 @@ bool AudioConverter::startStreaming(std::string& error) {
     AVChannelLayout inLayout, outLayout;
     av_channel_layout_default(&inLayout, in->channels);
     av_channel_layout_default(&outLayout, out->channels);
+    SetUpFfmpegLog();
     const int made = swr_alloc_set_opts2(&impl->swr, &outLayout, AV_SAMPLE_FMT_S16, int(out->samplesPerSec),
                                          &inLayout, *SampleFormatOf(*in), int(in->samplesPerSec), 0, nullptr);
     av_channel_layout_uninit(&inLayout);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graph/ffmpeg_log.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -106,6 +108,7 @@ bool AvVideoDecoder::startStreaming(std::string& error) {
             impl->codec->extradata_size = int(n);
         }
     }
+    SetUpFfmpegLog();
     if (avcodec_open2(impl->codec, decoder, nullptr) < 0) {
         error = "Le décodeur " + std::string(decoder->name) + " refuse ce flux";
         return false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "graph/dv_segments.h"
+#include "graph/ffmpeg_log.h"
 #include "media/dvcodes.h"
 
 extern "C" {
@@ -35,9 +36,7 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 
 std::string avError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
+    return graph::FfmpegErrorText(code);
 }
 
 // Sub-sampling of consumer DV: 4:2:0 for 625/50, 4:1:1 for 525/60 (4:1:1 at 625 lines would be
@@ -128,6 +127,7 @@ DvEncoder::DvEncoder(bool is525, bool wide) : impl_(std::make_unique<Impl>()), i
     c->framerate = is525 ? AVRational{30000, 1001} : AVRational{25, 1};
     c->sample_aspect_ratio = dvSampleAspect(is525, wide);
     c->thread_count = 1;
+    graph::SetUpFfmpegLog();
     if (const int rc = avcodec_open2(c, codec, nullptr); rc < 0)
         throw CodecError("Ouverture de l'encodeur DV impossible : " + avError(rc));
     c->opaque = &impl_->segments;
@@ -265,6 +265,7 @@ DvDecoder::DvDecoder() : impl_(std::make_unique<Impl>()) {
     if (!impl_->codec || !impl_->yuv || !impl_->packet)
         throw CodecError("Mémoire insuffisante pour le décodeur DV");
     impl_->codec->thread_count = 1;
+    graph::SetUpFfmpegLog();
     if (const int rc = avcodec_open2(impl_->codec.get(), codec, nullptr); rc < 0)
         throw CodecError("Ouverture du décodeur DV impossible : " + avError(rc));
 }

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/error_text.h"
 #include "platform/trash.h"
 
 namespace velinor {
@@ -229,7 +230,7 @@ void TMvScript::RegisterHelpers() {
         fs::create_directories(a[0].asString(), ec);
         if (ec)
             throw std::runtime_error("Impossible de créer le dossier " + a[0].asString() + " : " +
-                                     ec.message());
+                                     ErrorText(ec));
         return Value{};
     });
     d.addRoutine("function changefileext(fichier:widestring;ext:widestring):widestring;",
@@ -251,7 +252,7 @@ void TMvScript::RegisterHelpers() {
                                      " : le fichier existe déjà");
         fs::rename(from, to, ec);
         if (ec)
-            throw std::runtime_error("Impossible de renommer " + from + " en " + to + " : " + ec.message());
+            throw std::runtime_error("Impossible de renommer " + from + " en " + to + " : " + ErrorText(ec));
         return Value{};
     });
     d.addRoutine("function extractfilename(fichier:widestring):widestring;",
