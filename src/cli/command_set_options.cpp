@@ -72,6 +72,10 @@ bool TakeCommonOptions(Args& args, CommonOptions& options, const char* usage) {
     Args rest;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == kEndOfOptions) {
+            rest.insert(rest.end(), args.begin() + std::ptrdiff_t(i), args.end());
+            break;
+        }
         if (arg == "--preferences") {
             options.preferences = true;
             continue;

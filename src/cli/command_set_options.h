@@ -21,13 +21,23 @@ inline constexpr const char* kCommonOptionsHelp =
     "  --preferences     part des préférences enregistrées par la fenêtre (lues seulement, jamais\n"
     "                    écrites) au lieu des valeurs par défaut.\n";
 
+// Ends the options of every verb: whatever follows is a path (or the verb's file), even when it
+// begins with "-", so that "run SupprimerFichier -- *" never reads a file named "--yes-all" as
+// an option.
+inline constexpr const char* kEndOfOptions = "--";
+
+// What `velinor-cli help` says of the program's own options.
+inline constexpr const char* kProgramOptionsHelp =
+    "  --                la fin des options : ce qui suit est un chemin, même s'il commence par « - ».\n"
+    "  --help            affiche cette aide (après un verbe : l'aide du verbe) ; --version, la version.\n";
+
 struct CommonOptions {
     std::vector<std::pair<std::string, std::string>> sets;
     bool preferences = false;
 };
 
-// Removes "--set NOM=VALEUR" and "--preferences" from `args`. False, with the message on stderr,
-// for a malformed setting.
+// Removes "--set NOM=VALEUR" and "--preferences" from `args`, up to "--", which stays with what
+// follows it. False, with the message on stderr, for a malformed setting.
 bool TakeCommonOptions(Args& args, CommonOptions& options, const char* usage);
 
 // The command set as the window builds it, on an event loop standing for the UI thread.

@@ -1,10 +1,13 @@
 // velinor-cli: the headless front end. Scripts and tests depend on its verbs; keep them stable.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "cli/command_set_options.h"
 #include "cli/verbs.h"
+#include "platform/error_text.h"
+#include "platform/product.h"
 
 namespace velinor::cli {
 // Each verb lives in its own file.
@@ -29,13 +32,15 @@ int WithCommonOptions(const velinor::cli::Args& given) {
     if (!velinor::cli::TakeCommonOptions(args, common, "")) return 2;
     velinor::cli::CliCommandSet cli;
     if (!cli.Configure(common)) return 2;
-    if (PassSceneSettings)
+    if (PassSceneSettings) {
+        // Before "--", where the verb still reads options.
+        auto at = std::find(args.begin(), args.end(), velinor::cli::kEndOfOptions);
         for (const auto& [name, value] : common.sets)
             if (cli.set->ScriptAction(name) == cli.set->ScriptAction("FormatAfficherDatecode") ||
                 cli.set->ScriptAction(name) == cli.set->ScriptAction("FormatDuree")) {
-                args.push_back("--set");
-                args.push_back(cli.set->ScriptAction(name)->ScriptName + "=" + value);
+                at = args.insert(at, {"--set", cli.set->ScriptAction(name)->ScriptName + "=" + value}) + 2;
             }
+    }
     return Run(args);
 }
 
@@ -50,13 +55,35 @@ const Verb kVerbs[] = {
     {"run", "run COMMANDE [--param V] [--yes-all|--no-all|--ask] CHEMINS...", velinor::cli::RunCommand},
 };
 
+void printVerb(FILE* out, const Verb& verb) {
+    std::fprintf(out, "  %s%s\n", verb.usage,
+                 verb.run ? " [--set NOM=VALEUR]... [--preferences]" : " [settings]");
+}
+
 int usage(FILE* out) {
-    std::fprintf(out, "Utilisation : velinor-cli VERBE [OPTIONS] [FICHIERS...]\n");
-    for (const auto& verb : kVerbs)
-        std::fprintf(out, "  %s%s\n", verb.usage,
-                     verb.run ? " [--set NOM=VALEUR]... [--preferences]" : " [settings]");
-    std::fprintf(out, "%s", velinor::cli::kCommonOptionsHelp);
+    std::fprintf(out, "Utilisation : velinor-cli VERBE [OPTIONS] [--] [FICHIERS...]\n");
+    for (const auto& verb : kVerbs) printVerb(out, verb);
+    std::fprintf(out, "%s%s", velinor::cli::kCommonOptionsHelp, velinor::cli::kProgramOptionsHelp);
     return out == stdout ? 0 : 2;
+}
+
+// "velinor-cli VERBE --help": the verb's line and the options every verb takes.
+int verbUsage(const Verb& verb) {
+    std::printf("Utilisation :\n");
+    printVerb(stdout, verb);
+    std::printf("%s", velinor::cli::kCommonOptionsHelp);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int version() {
+    std::printf("velinor-cli (%s) %s\n%s", velinor::product::kName, velinor::product::kVersion,
+                velinor::product::kLicenceNotice);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+bool asksForHelp(const velinor::cli::Args& args) {
+    const auto end = std::find(args.begin(), args.end(), velinor::cli::kEndOfOptions);
+    return std::find(args.begin(), end, "--help") != end;
 }
 
 }  // namespace
@@ -64,9 +91,12 @@ int usage(FILE* out) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage(stderr);
     const std::string name = argv[1];
+    if (name == "--help" || name == "-h") return usage(stdout);
+    if (name == "--version") return version();
     velinor::cli::Args args(argv + 2, argv + argc);
     for (const auto& verb : kVerbs) {
         if (name != verb.name) continue;
+        if (verb.run && asksForHelp(args)) return verbUsage(verb);
         if (!verb.run) {
             // "help settings": every action of the catalogue, with the common options applied.
             if (!args.empty() && args[0] == "settings") {
@@ -80,7 +110,7 @@ int main(int argc, char** argv) {
         try {
             return verb.run(args);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
+            std::fprintf(stderr, "%s\n", velinor::ExceptionText(e).c_str());
             return 1;
         }
     }

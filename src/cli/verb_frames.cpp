@@ -1,5 +1,6 @@
 // velinor-cli frames FILE [--json]: the values of every DV frame of a file, one line per frame,
-// with the frames where the datecode scene detector starts a scene.
+// with the frames where the datecode scene detector starts a scene. The JSON form is one object
+// a line (JSON Lines), so a reader can follow a long file as it is read.
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_set_options.h"
+#include "cli/json_text.h"
 #include "cli/verbs.h"
 #include "filters/dv_scene_detect.h"
 #include "media/datecode.h"
@@ -91,9 +94,7 @@ void AppendJson(std::string& out, const TDVFrameInfo& f, bool sceneStart) {
     AppendBool(out, f.DatecodeValid);
     out += ",\"Datecode\":";
     if (f.DatecodeValid) {
-        out += '"';
-        AppendDatecode(out, f.Datecode);
-        out += '"';
+        AppendIsoDatecode(out, f.Datecode);
     } else {
         out += "null";
     }
@@ -152,10 +153,13 @@ void AppendText(std::string& out, const TDVFrameInfo& f, bool sceneStart) {
 int RunFrames(const Args& args) {
     std::string path;
     bool json = false;
+    bool optionsEnded = false;
     for (const auto& arg : args) {
-        if (arg == "--json") {
+        if (!optionsEnded && arg == kEndOfOptions) {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg == "--json") {
             json = true;
-        } else if (arg.starts_with("--") || !path.empty()) {
+        } else if ((!optionsEnded && arg.starts_with("--")) || !path.empty()) {
             std::fprintf(stderr,
                          "Argument inattendu : %s\nUtilisation : velinor-cli frames FICHIER [--json]\n",
                          arg.c_str());

@@ -3,7 +3,6 @@
 // ".txt" files as playlists, other paths (and masks) as given.
 #include <sys/stat.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,41 +22,6 @@ namespace {
 constexpr const char* kUsage =
     "Utilisation : velinor-cli info CHEMINS... [--sort datecode|timecode|duree|alpha|modify|taille] "
     "[--json]\n";
-
-class JsonObject {
-public:
-    void Str(const char* key, const std::string& v) {
-        Key(key);
-        AppendJsonString(out_, v);
-    }
-    void Int(const char* key, int64_t v) {
-        Key(key);
-        out_ += std::to_string(v);
-    }
-    void Bool(const char* key, bool v) {
-        Key(key);
-        out_ += v ? "true" : "false";
-    }
-    void Num(const char* key, double v) {
-        Key(key);
-        if (!std::isfinite(v)) {
-            out_ += "null";
-            return;
-        }
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", v);
-        out_ += text;
-    }
-    std::string Done() { return out_ + "}"; }
-
-private:
-    void Key(const char* key) {
-        out_ += out_.size() > 1 ? "," : "";
-        AppendJsonString(out_, key);
-        out_ += ':';
-    }
-    std::string out_ = "{";
-};
 
 std::string RecordJson(const TaviFichier& r) {
     JsonObject o;
@@ -110,6 +74,15 @@ std::string RecordJson(const TaviFichier& r) {
     o.Str("TimecodeSortKey", r.TimecodeSortKey);
     o.Str("DureeSortKey", r.DureeSortKey);
     o.Str("ListTimestamp", r.ListTimestamp);
+    // The same values in plain units, for scripts.
+    o.Int("Size", int64_t(r.Size()));
+    o.Num("DurationSeconds", double(r.Duration) / 1e7);
+    if (r.IsDV && r.DatecodeValue != 0)
+        AppendIsoDatecode(o.Raw("Datecode"), r.DatecodeValue);
+    else
+        o.Null("Datecode");
+    AppendTimecodeOfText(o.Raw("Timecode"), r.TimecodeText);
+    o.Int("StoredHeight", r.StoredHeight);
     return o.Done();
 }
 
@@ -133,9 +106,14 @@ int RunInfo(const Args& given) {
     std::vector<std::string> paths;
     bool json = false;
     std::string order = "alpha";
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--json") {
+        if (optionsEnded) {
+            paths.push_back(arg);
+        } else if (arg == kEndOfOptions) {
+            optionsEnded = true;
+        } else if (arg == "--json") {
             json = true;
         } else if (arg == "--sort" && i + 1 < args.size()) {
             order = args[++i];
@@ -170,11 +148,16 @@ int RunInfo(const Args& given) {
         }
 
     std::string out;
+    std::vector<std::string> objects;
     for (int i = 0; i < list.Count(); ++i) {
         const auto* record = dynamic_cast<const TaviFichier*>(list.Item(i));
         if (!record) continue;
-        out += json ? RecordJson(*record) + "\n" : RecordText(*record);
+        if (json)
+            objects.push_back(RecordJson(*record));
+        else
+            out += RecordText(*record);
     }
+    if (json) out = JsonArray(objects);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "Erreur d'écriture de la sortie\n");
         return 1;

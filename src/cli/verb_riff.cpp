@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/command_set_options.h"
 #include "cli/verbs.h"
 #include "media/riff_report.h"
 
@@ -11,8 +12,16 @@ namespace velinor::cli {
 int RunRiff(const Args& args) {
     std::string path;
     bool keepMarkup = false;
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--markup") {
+        if (optionsEnded && path.empty()) {
+            path = args[i];
+        } else if (optionsEnded) {
+            std::fprintf(stderr, "Argument inattendu : %s\n", args[i].c_str());
+            return 2;
+        } else if (args[i] == kEndOfOptions) {
+            optionsEnded = true;
+        } else if (args[i] == "--markup") {
             keepMarkup = true;
         } else if (args[i] == "--set" && i + 1 < args.size()) {
             ++i;  // settings do not change the report

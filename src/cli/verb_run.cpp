@@ -1,16 +1,19 @@
 // velinor-cli run: runs one command of the catalogue over the given files, all selected.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/command_set_options.h"
+#include "cli/progress_line.h"
 #include "cli/stop_signals.h"
 #include "cli/verbs.h"
 #include "media/riff_report.h"
@@ -21,9 +24,33 @@ namespace {
 
 const char kUsage[] =
     "Utilisation : velinor-cli run COMMANDE [--param VALEUR]... [--set NOM=VALEUR]... [--preferences] "
-    "[--yes-all|--no-all|--ask] CHEMINS...\n";
+    "[--yes-all|--no-all|--ask] [--] CHEMINS...\n";
 
 enum class Mode { YesAll, NoAll, Ask };
+
+// `name` with its backslashes doubled and C escapes (\n, \t, \r, \ooo) for control characters.
+std::string EscapedName(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (b < 0x20 || b == 0x7F) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", b);
+            out += octal;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 // Answers the questions from the options, or on the terminal. A stop signal while a question
 // waits for its answer cancels the command.
@@ -74,9 +101,17 @@ int RunCommand(const Args& given) {
     CmdParams params;
     std::vector<std::string> paths;
     Mode mode = isatty(STDIN_FILENO) ? Mode::Ask : Mode::NoAll;
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--param" && i + 1 < args.size()) {
+        if (optionsEnded || (arg != kEndOfOptions && !arg.starts_with("--"))) {
+            if (name.empty())
+                name = arg;
+            else
+                paths.push_back(arg);
+        } else if (arg == kEndOfOptions) {
+            optionsEnded = true;
+        } else if (arg == "--param" && i + 1 < args.size()) {
             params.push_back(args[++i]);
         } else if (arg == "--yes-all") {
             mode = Mode::YesAll;
@@ -84,13 +119,9 @@ int RunCommand(const Args& given) {
             mode = Mode::NoAll;
         } else if (arg == "--ask") {
             mode = Mode::Ask;
-        } else if (arg.starts_with("--")) {
+        } else {
             std::fprintf(stderr, "Argument inattendu : %s\n%s", arg.c_str(), kUsage);
             return 2;
-        } else if (name.empty()) {
-            name = arg;
-        } else {
-            paths.push_back(arg);
         }
     }
     if (name.empty()) {
@@ -162,13 +193,26 @@ int RunCommand(const Args& given) {
     engine.OnRefuseFichier = [](TAbstractListFichier* record, const std::string& reason) {
         std::fprintf(stderr, "Fichier ignoré : %s (%s).\n", record->FileName.c_str(), reason.c_str());
     };
-    engine.OnStartProgress = [&](int64_t max) { progressMax = max; };
+    // On a terminal, one line redrawn in place: the bar, the exact share, the file, the time left.
+    std::string fileName;
+    std::chrono::steady_clock::time_point progressStart;
+    engine.OnStartFichier = [&](TAbstractListFichier* record, const CmdParams&, int) {
+        fileName = record ? EscapedName(record->Name) : std::string();
+    };
+    engine.OnStartProgress = [&](int64_t max) {
+        progressMax = max;
+        progressStart = std::chrono::steady_clock::now();
+    };
     engine.OnSetProgress = [&](int64_t pos) {
         if (!terminal || progressMax <= 0) return;
-        const int width = 40;
-        const int filled = int(std::clamp<int64_t>(pos * width / progressMax, 0, width));
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
-                     std::string(size_t(width - filled), ' ').c_str(), filled * 100 / width);
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - progressStart).count();
+        winsize size{};
+        const int columns =
+            ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        // "\033[K" clears what a longer line left on the right.
+        std::fprintf(stderr, "\r%s\033[K",
+                     ProgressLine(pos, progressMax, fileName, elapsed, columns - 1).c_str());
         std::fflush(stderr);
     };
     engine.OnEndProgress = [&] {
@@ -212,7 +256,10 @@ int RunCommand(const Args& given) {
             std::fprintf(stderr, "La commande %s ne s'applique à aucun fichier.\n", command->Name.c_str());
         return 1;
     }
-    for (int i = 0; i < set.List.Count(); ++i) std::printf("%s\n", set.List.Item(i)->FileName.c_str());
+    // One path a line; a name holding a line break (or another control character or a
+    // backslash) is written with C escapes, as "ls -b" writes it, so each line is one file.
+    for (int i = 0; i < set.List.Count(); ++i)
+        std::printf("%s\n", EscapedName(set.List.Item(i)->FileName).c_str());
     if (std::fflush(stdout) != 0) return 1;
     if (stopping) return stopped();
     if (!cli.RunExports()) return 1;

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/command_set_options.h"
 #include "cli/json_text.h"
 #include "cli/verbs.h"
 #include "filelist/avi_fichier.h"
@@ -67,22 +69,29 @@ private:
     Tdv_sceneDetect detector_{nullptr, &noTexts_};
 };
 
-void AppendJson(std::string& out, const TSceneClass& s) {
-    out += "{\"Numero\":" + std::to_string(s.Numero);
-    out += ",\"Debut\":" + std::to_string(s.Debut);
-    out += ",\"Fin\":" + std::to_string(s.Fin);
-    out += ",\"Duree\":";
-    AppendJsonString(out, s.Duree);
-    out += ",\"DatecodeText\":";
-    AppendJsonString(out, s.DatecodeText);
-    out += ",\"TimecodeText\":";
-    AppendJsonString(out, s.TimecodeText);
-    out += ",\"Titre\":";
-    AppendJsonString(out, s.Titre);
-    out += ",\"SousTitre\":";
-    AppendJsonString(out, s.SousTitre);
-    out += ",\"ImageOffset\":" + std::to_string(s.ImageOffset);
-    out += "}\n";
+std::string SceneJson(const TSceneClass& s, double fps) {
+    JsonObject o;
+    o.Int("Numero", s.Numero);
+    o.Int("Debut", s.Debut);
+    o.Int("Fin", s.Fin);
+    o.Str("Duree", s.Duree);
+    o.Str("DatecodeText", s.DatecodeText);
+    o.Str("TimecodeText", s.TimecodeText);
+    o.Str("Titre", s.Titre);
+    o.Str("SousTitre", s.SousTitre);
+    o.Int("ImageOffset", s.ImageOffset);
+    // The same values in plain units, for scripts: the first frame's datecode and timecode, and
+    // the scene's frames [Debut, Fin) in seconds (null without a frame rate).
+    if (s.DatecodeText != "N/A" && s.DatecodeValue != 0)
+        AppendIsoDatecode(o.Raw("Datecode"), s.DatecodeValue);
+    else
+        o.Null("Datecode");
+    AppendTimecodeOfText(o.Raw("Timecode"), s.TimecodeText);
+    const bool rated = fps > 0 && std::isfinite(fps);
+    o.Num("StartSeconds", rated ? s.Debut / fps : NAN);
+    o.Num("EndSeconds", rated ? s.Fin / fps : NAN);
+    o.Num("DurationSeconds", rated && s.Fin > s.Debut ? (s.Fin - s.Debut) / fps : rated ? 0 : NAN);
+    return o.Done();
 }
 
 constexpr const char* kTextHeader = "Scène\tDébut\tFin\tDurée\tDatecode\tTimecode\tTitre\tSous-titre\n";
@@ -119,16 +128,21 @@ int RunScenes(const Args& args) {
     std::string path;
     bool json = false;
     SceneTextSettings settings;
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--json") {
+        if (optionsEnded && path.empty()) {
+            path = arg;
+        } else if (!optionsEnded && arg == kEndOfOptions) {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg == "--json") {
             json = true;
-        } else if (arg == "--set" && i + 1 < args.size()) {
+        } else if (!optionsEnded && arg == "--set" && i + 1 < args.size()) {
             if (!ReadSetting(args[++i], settings)) {
                 std::fprintf(stderr, "Réglage inconnu : %s\n%s", args[i].c_str(), kUsage);
                 return 2;
             }
-        } else if (arg.starts_with("--") || !path.empty()) {
+        } else if (optionsEnded || arg.starts_with("--") || !path.empty()) {
             std::fprintf(stderr, "Argument inattendu : %s\n%s", arg.c_str(), kUsage);
             return 2;
         } else {
@@ -165,16 +179,18 @@ int RunScenes(const Args& args) {
 
     ForwardFrameReader reader(path);
     std::string out;
+    std::vector<std::string> objects;
     if (!json) out += kTextHeader;
     for (SceneItem& item : frame.Items()) {
         TSceneClass& scene = *item.scene;
         // A scene starting beyond the last frame has no values to show.
         if (!scene.LoadDetails(reader, video.fps, settings)) scene.DatecodeText = scene.TimecodeText = "N/A";
         if (json)
-            AppendJson(out, scene);
+            objects.push_back(SceneJson(scene, video.fps));
         else
             AppendText(out, scene);
     }
+    if (json) out = JsonArray(objects);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "Erreur d'écriture de la sortie\n");
         return 1;

@@ -1,5 +1,6 @@
 // velinor-cli script FILE [PATHS...]: compiles and runs a script headless against the whole
 // catalogue, with the paths opened and selected, and prints the script's messages.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -55,15 +56,18 @@ int runScript(const Args& given) {
     Args args = given;
     CommonOptions common;
     if (!TakeCommonOptions(args, common, kUsage)) return 2;
-    if (args.empty() || args[0].starts_with("--")) {
+    // Everything is a path; "--" only says so for names that begin with "--".
+    const auto end = std::find(args.begin(), args.end(), kEndOfOptions);
+    for (auto arg = args.begin(); arg != end; ++arg)
+        if (arg->starts_with("--")) {
+            std::fprintf(stderr, "Argument inattendu : %s\n%s", arg->c_str(), kUsage);
+            return 2;
+        }
+    if (end != args.end()) args.erase(end);
+    if (args.empty()) {
         std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
-    for (const auto& arg : args)
-        if (arg.starts_with("--")) {
-            std::fprintf(stderr, "Argument inattendu : %s\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
     std::ifstream in(args[0], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "Impossible d'ouvrir le script %s\n", args[0].c_str());

@@ -44,6 +44,8 @@ bool RunGraphToEnd(graph::Graph& g, TCommandEngine& ce, int64_t duree, int64_t d
             }
         }
     }
+    // The last position was read before the end came: a complete run shows all of it done.
+    if (complete) ce.SetProgress(duree / 1024);
     ce.EndProgress();
     if (!g.stop()) {
         complete = false;

@@ -323,6 +323,7 @@ void TdmScene::setupInterval() {
             if (DetailsSource) scene.LoadDetails(*DetailsSource, fps);
             if (!writer.AddScene(scene)) break;
             pos = end;
+            ce.SetProgress(pos);
         }
         ce.EndProgress();
         if (!writer.ok() || !writer.Finish()) failWith(writer.error());

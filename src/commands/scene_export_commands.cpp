@@ -179,6 +179,7 @@ void TSceneExportCommands::exportFile(Tcmd& command, TAbstractListFichier* recor
                     scene->Fin > scene->Debut ? int64_t(scene->Fin) - 1 : scene->Debut, video.fps);
             }
             if (!writer->AddScene(*scene)) fail(writer->error());
+            ce.SetProgress(int64_t(i) + 1);
         }
         ce.EndProgress();
         inProgress = false;

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "filters/probe.h"
@@ -130,6 +132,7 @@ void TaviFichier::Build() {
             Codec.assign(reinterpret_cast<const char*>(compression), 4);
         Width = GetI32(v + 52);
         Height = GetI32(v + 56);
+        StoredHeight = int32_t(std::min<int64_t>(std::abs(int64_t(Height)), INT32_MAX));
         ImageText = std::to_string(Width) + " x " + std::to_string(Height);
         heightMultipleOf60 = Height % 60 == 0;
         const int64_t frameDuration = Get64(v + 40);
@@ -146,7 +149,7 @@ void TaviFichier::Build() {
         Codec.clear();
         ImageText = kNotAvailableText;
         Fps = 0;
-        Width = Height = 0;
+        Width = Height = StoredHeight = 0;
     }
 
     if (r.AudioFound) {

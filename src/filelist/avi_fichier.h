@@ -33,8 +33,9 @@ public:
     std::string ImageText;
     std::string AspectText;
     int32_t Width = 0;
-    int32_t Height = 0;
-    int64_t Duration = 0;  // 100 ns
+    int32_t Height = 0;        // the height the picture is shown at: Width x 3/4 or 9/16 for DV
+    int32_t StoredHeight = 0;  // the rows the file stores (|biHeight|)
+    int64_t Duration = 0;      // 100 ns
     std::string DurationText;
     int32_t FrameCount = 0;
     double Fps = 0;

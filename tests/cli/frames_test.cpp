@@ -96,16 +96,16 @@ TEST_F(FramesVerb, JsonLinesShowWhatTheEncoderWrote) {
         size_t frame;
         const char* line;
     } kLines[] = {
-        {0, R"({"Frame":0,"DatecodeValid":true,"Datecode":"2026-05-17 14:03:09","TimecodeValid":true,)"
+        {0, R"({"Frame":0,"DatecodeValid":true,"Datecode":"2026-05-17T14:03:09","TimecodeValid":true,)"
             R"("Timecode":"01:02:03:04","Wide":false,"Is525":false,"AudioFrequency":32000,"AudioBits":16,)"
             R"("AudioChannels":2,"SceneStart":true})"},
-        {1, R"({"Frame":1,"DatecodeValid":true,"Datecode":"2026-05-17 14:03:09","TimecodeValid":true,)"
+        {1, R"({"Frame":1,"DatecodeValid":true,"Datecode":"2026-05-17T14:03:09","TimecodeValid":true,)"
             R"("Timecode":"01:02:03:05","Wide":false,"Is525":false,"AudioFrequency":32000,"AudioBits":16,)"
             R"("AudioChannels":2,"SceneStart":false})"},
-        {25, R"({"Frame":25,"DatecodeValid":true,"Datecode":"2026-05-17 14:03:10","TimecodeValid":true,)"
+        {25, R"({"Frame":25,"DatecodeValid":true,"Datecode":"2026-05-17T14:03:10","TimecodeValid":true,)"
              R"("Timecode":"01:02:04:04","Wide":false,"Is525":false,"AudioFrequency":32000,"AudioBits":16,)"
              R"("AudioChannels":2,"SceneStart":false})"},
-        {49, R"({"Frame":49,"DatecodeValid":true,"Datecode":"2026-05-17 14:03:10","TimecodeValid":true,)"
+        {49, R"({"Frame":49,"DatecodeValid":true,"Datecode":"2026-05-17T14:03:10","TimecodeValid":true,)"
              R"("Timecode":"01:02:05:03","Wide":false,"Is525":false,"AudioFrequency":32000,"AudioBits":16,)"
              R"("AudioChannels":2,"SceneStart":false})"},
     };

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,129 @@ TEST_F(RunVerb, FailuresAndMisuseGiveTheirStatus) {
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+// --help and --version answer on stdout with status 0, whatever the verb; "--" ends the options,
+// so a file named like an option (as a shell's "*" gives it) is a path, never an option.
+TEST_F(RunVerb, HelpVersionAndTheEndOfOptions) {
+    struct Case {
+        const char* arguments;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"--help", "Utilisation : velinor-cli VERBE"}, {"-h", "Utilisation : velinor-cli VERBE"},
+        {"--version", "velinor-cli (Velinor) "},       {"info --help", "  info CHEMINS..."},
+        {"run Renommer --help", "  run COMMANDE"},     {"frames --help", "--set NOM=VALEUR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const RunResult r = Cli(c.arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+    }
+    EXPECT_NE(Cli("--version").out.find("GPL"), std::string::npos);
+
+    // A folder holding a file named "--yes-all": after "--" it is one of the files, and the
+    // deletion still asks (and is answered no), so nothing goes to the trash.
+    fs::copy_file(file("a.avi"), file("--yes-all"));
+    const RunResult deleted = Cli("run SupprimerFichier --no-all -- --yes-all a.avi b.avi");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"--yes-all", "a.avi", "b.avi"})) << deleted.err;
+    EXPECT_FALSE(fs::exists(file("data/Trash/files")));
+    // Without "--" that name is the option, as any other program reads it.
+    EXPECT_EQ(Cli("run SupprimerFichier --no-all --yes-all").status, 2);
+
+    fs::copy_file(file("a.avi"), file("--json"));
+    for (const char* verb : {"info", "frames", "scenes", "riff"}) {
+        SCOPED_TRACE(verb);
+        const RunResult r = Cli(std::string(verb) + " -- --json");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find('{'), std::string::npos) << "read as the option: " << r.out;
+        EXPECT_FALSE(r.out.empty());
+    }
+    const RunResult scenes = Cli("scenes --set FormatDuree=1 --json -- --json");
+    EXPECT_EQ(scenes.status, 0) << scenes.err;
+    EXPECT_NE(scenes.out.find("\"Numero\":1"), std::string::npos) << scenes.out;
+}
+
+// The commands that hand a file to the desktop fail, with the reason, when xdg-open (here a
+// stand-in first on PATH) says it could not open it; no session bus, so no file manager answers.
+TEST_F(RunVerb, LaunchesReportWhatTheDesktopAnswered) {
+    fs::create_directories(file("bin"));
+    const std::string opened = file("opened.txt");
+    const char* savedPath = std::getenv("PATH");
+    const std::string path = savedPath ? savedPath : "/usr/bin:/bin";
+    const char* savedBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::optional<std::string> bus = savedBus ? std::optional<std::string>(savedBus) : std::nullopt;
+    struct Case {
+        const char* command;
+        int xdgStatus;
+        int status;
+        std::string opened;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"DefaultPlayer", 4, 1, file("a.avi"), "aucun programme du bureau n'a pu l'ouvrir"},
+        {"DossierParent", 3, 1, dir_.string(), "un outil dont xdg-open a besoin n'est pas installé"},
+        {"DefaultPlayer", 0, 0, file("a.avi"), ""},
+        {"DossierParent", 0, 0, dir_.string(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.xdgStatus));
+        std::ofstream(file("bin/xdg-open"))
+            << "#!/bin/sh\nprintf '%s' \"$1\" > " << Quote(opened) << "\nexit " << c.xdgStatus << "\n";
+        fs::permissions(file("bin/xdg-open"), fs::perms::owner_all);
+        // The desktop names a player for AVI files.
+        std::ofstream(file("bin/xdg-mime")) << "#!/bin/sh\n[ \"$2\" = filetype ] && echo video/x-msvideo || "
+                                               "echo player.desktop\n";
+        fs::permissions(file("bin/xdg-mime"), fs::perms::owner_all);
+        ::setenv("PATH", (file("bin") + ":" + path).c_str(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        const RunResult r = Run(std::string(c.command) + " " + Quote(file("a.avi")));
+        ::setenv("PATH", path.c_str(), 1);
+        if (bus)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->c_str(), 1);
+        else
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(ReadAll(opened), c.opened);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        fs::remove(opened);
+    }
+}
+
+// One path a line, whatever the names hold: a line break or a backslash is written escaped.
+TEST_F(RunVerb, NamesWithLineBreaksStayOnOneLine) {
+    fs::copy_file(file("a.avi"), file("deux\nlignes\\.avi"));
+    const RunResult r = Run("DecalageHoraire --param 0 " + Quote(file("deux\nlignes\\.avi")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, file("deux\\nlignes\\\\.avi") + "\n");
+}
+
+// FFmpeg's own log lines never reach the terminal among the program's messages, unless asked for.
+TEST_F(RunVerb, FfmpegsOwnLogStaysOffTheTerminal) {
+    // In every DV frame, every third video block of each DIF sequence filled with a pattern the
+    // decoder cannot read (blocks of 80 bytes; section type 4, in the top bits, is video).
+    std::string bytes = ReadAll(file("a.avi"));
+    for (size_t at = bytes.find("00dc"); at != std::string::npos; at = bytes.find("00dc", at + 4)) {
+        const size_t frame = at + 8;
+        if (bytes.compare(at + 4, 4, std::string("\x80\x32\x02\x00", 4)) != 0) continue;  // 144 000
+        for (size_t sequence = frame; sequence < frame + 144'000; sequence += 12'000)
+            for (size_t block = sequence + 10 * 80; block < sequence + 140 * 80; block += 3 * 80)
+                if ((static_cast<unsigned char>(bytes[block]) >> 5) == 4)
+                    for (size_t k = 3; k < 80; ++k) bytes[block + k] = 0x55;
+    }
+    std::ofstream(file("damaged.avi"), std::ios::binary) << bytes;
+
+    const RunResult quiet = Run("Incruster --yes-all " + Quote(file("damaged.avi")));
+    EXPECT_EQ(quiet.err.find("[dvvideo"), std::string::npos) << quiet.err;
+    EXPECT_EQ(quiet.err.find(" @ 0x"), std::string::npos) << quiet.err;
+
+    ::setenv("VELINOR_FFMPEG_LOG", "error", 1);
+    const RunResult asked = Run("Incruster --yes-all " + Quote(file("damaged.avi")));
+    ::unsetenv("VELINOR_FFMPEG_LOG");
+    EXPECT_NE(asked.err.find("[dvvideo"), std::string::npos)
+        << "the damage must reach the decoder: " << asked.err;
 }
 
 TEST_F(RunVerb, DeleteSendsToTheTrash) {

@@ -92,13 +92,19 @@ TEST_F(ScenesVerb, ListsTheScenesOfTheScnFile) {
     ASSERT_TRUE(test::WriteSampleScn(video_, error)) << error;
     const Outcome run = RunScenes(Quoted(video_) + " --json", errors());
     ASSERT_EQ(run.status, 0) << run.errors;
+    // One JSON array, one scene a line, with the plain values after the shown ones.
     const std::vector<std::string> expected = {
-        R"({"Numero":1,"Debut":0,"Fin":10,"Duree":"00.10","DatecodeText":" 24/12/2025 18:30:00",)"
-        R"("TimecodeText":"00.01.02.03","Titre":"Réveillon","SousTitre":"chez \"Mamie\"","ImageOffset":0})",
+        R"([{"Numero":1,"Debut":0,"Fin":10,"Duree":"00.10","DatecodeText":" 24/12/2025 18:30:00",)"
+        R"("TimecodeText":"00.01.02.03","Titre":"Réveillon","SousTitre":"chez \"Mamie\"","ImageOffset":0,)"
+        R"("Datecode":"2025-12-24T18:30:00","Timecode":"00:01:02:03","StartSeconds":0,"EndSeconds":0.4,)"
+        R"("DurationSeconds":0.4},)",
         R"({"Numero":2,"Debut":10,"Fin":25,"Duree":"00.15","DatecodeText":" 25/12/2025 09:00:00",)"
-        R"("TimecodeText":"00.01.02.13","Titre":"","SousTitre":"","ImageOffset":3})",
+        R"("TimecodeText":"00.01.02.13","Titre":"","SousTitre":"","ImageOffset":3,)"
+        R"("Datecode":"2025-12-25T09:00:00","Timecode":"00:01:02:13","StartSeconds":0.4,"EndSeconds":1,)"
+        R"("DurationSeconds":0.6},)",
         R"({"Numero":3,"Debut":25,"Fin":30,"Duree":"00.05","DatecodeText":"N/A",)"
-        R"("TimecodeText":"00.01.03.03","Titre":"","SousTitre":"","ImageOffset":0})",
+        R"("TimecodeText":"00.01.03.03","Titre":"","SousTitre":"","ImageOffset":0,)"
+        R"("Datecode":null,"Timecode":"00:01:03:03","StartSeconds":1,"EndSeconds":1.2,"DurationSeconds":0.2}])",
     };
     EXPECT_EQ(run.lines, expected);
 }
@@ -110,9 +116,10 @@ TEST_F(ScenesVerb, WithoutScnFileTheWholeVideoIsOneScene) {
     };
     const Case cases[] = {
         {"--json",
-         {R"({"Numero":1,"Debut":0,"Fin":30,"Duree":"01.05","DatecodeText":" 24/12/2025 18:30:00",)"
+         {R"([{"Numero":1,"Debut":0,"Fin":30,"Duree":"01.05","DatecodeText":" 24/12/2025 18:30:00",)"
           R"("TimecodeText":"00.01.02.03","Titre":"Scène unique","SousTitre":"correspondant à vidéo non )"
-          R"(analysée","ImageOffset":0})"}},
+          R"(analysée","ImageOffset":0,"Datecode":"2025-12-24T18:30:00","Timecode":"00:01:02:03",)"
+          R"("StartSeconds":0,"EndSeconds":1.2,"DurationSeconds":1.2}])"}},
         {"--set FormatDuree=2 --set FormatAfficherDatecode=yyyy-mm-dd",
          {"Scène\tDébut\tFin\tDurée\tDatecode\tTimecode\tTitre\tSous-titre",
           "1\t0\t30\t1s 05fr\t2025-12-24\t00.01.02.03\tScène unique\tcorrespondant à vidéo non analysée"}},

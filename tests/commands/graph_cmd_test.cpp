@@ -60,6 +60,7 @@ TEST_F(GraphCmdTest, EachFileRunsToItsEndAndItsOutputIsListed) {
     ASSERT_TRUE(bench.Run(cmd));
     // 400 000 × 100 ns per sample; progress in units of 1024 × 100 ns.
     EXPECT_EQ(maxima, (std::vector<int64_t>{20 * 400'000 / 1024, 40 * 400'000 / 1024}));
+    EXPECT_EQ(last, maxima.back()) << "a complete run ends its progress at the end";
     EXPECT_EQ(bench.ListedPaths(),
               (std::vector<std::string>{paths[0], dir.file("a_out.avi"), paths[1], dir.file("b_out.avi")}));
     EXPECT_EQ(bench.engine.Failures(), 0);
