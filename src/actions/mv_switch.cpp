@@ -88,6 +88,47 @@ TCustomAbstractAction* TMvSwitch::FindSwitch(const std::string& nameIn) {
     return DefaultAction;
 }
 
+TMvSwitch::SplitArguments TMvSwitch::Split(const std::vector<std::string>& arguments) const {
+    SplitArguments split;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        bool isSwitch = false;
+        if (!optionsEnded && argument.size() > 1 &&
+            (argument[0] == '+' || argument[0] == '-' || argument[0] == '/')) {
+            const auto eq = argument.find('=', 1);
+            const std::string name = argument.substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
+            // As when parsing: "/" followed by a path is the path.
+            std::error_code ec;
+            const bool path = argument[0] == '/' &&
+                              (name.find('/') != std::string::npos || std::filesystem::exists(argument, ec));
+            isSwitch = !path && (text::SameTextNoCase(name, "quit") ||
+                                 std::any_of(table_.begin(), table_.end(), [&](const auto& entry) {
+                                     return !entry.first.empty() && text::SameTextNoCase(entry.first, name);
+                                 }));
+        }
+        (isSwitch ? split.switches : split.paths).push_back(argument);
+    }
+    return split;
+}
+
+std::vector<std::pair<std::string, std::string>> TMvSwitch::Help() const {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const auto& [switchText, action] : table_) {
+        if (switchText.empty()) continue;
+        std::string about = action->Hint();
+        if (about.empty()) about = action->Caption();
+        lines.emplace_back(action->SwitchSyntax(), about);
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+        return text::Lower(a.first) < text::Lower(b.first);
+    });
+    return lines;
+}
+
 void TMvSwitch::RunSwitches() {
     struct Running {
         TMvSwitch& self;

@@ -52,6 +52,19 @@ public:
     TCustomAbstractAction* FindSwitch(const std::string& name);
     void RunSwitches();
 
+    // Splits a program's arguments into the paths it opens and the switches it runs, in their
+    // order: an argument is a switch only when it begins with "+", "-" or "/" and names a switch
+    // of the table (or "quit"), and "--" makes every argument after it a path. Nothing runs.
+    struct SplitArguments {
+        std::vector<std::string> paths;
+        std::vector<std::string> switches;
+    };
+    SplitArguments Split(const std::vector<std::string>& arguments) const;
+
+    // Each switch of the table as its syntax ("/fs", "/intervalle=aInteger") and the action's
+    // hint (or caption), in the order of the switch texts.
+    std::vector<std::pair<std::string, std::string>> Help() const;
+
     const TSuperList& Arguments() const { return arguments_; }
     bool QuitRequested() const { return quit_; }
     // Index of the argument being run, -1 outside RunSwitches.

@@ -80,6 +80,38 @@ TEST_F(CommandLine, ArgumentsFindTheirActionModeAndValue) {
     EXPECT_EQ(sw.FindSwitch(""), nullptr);
 }
 
+// The window opens every argument that is not a known switch; "--" ends the switches, so a file
+// whose name looks like one is still opened.
+TEST_F(CommandLine, SplitKeepsPathsApartFromKnownSwitches) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> paths;
+        std::vector<std::string> switches;
+    };
+    const Case cases[] = {
+        {{"a.avi", "+fs", "/Intervalle=25", "b.avi"}, {"a.avi", "b.avi"}, {"+fs", "/Intervalle=25"}},
+        {{"-fs.avi", "+inconnu", "/home/moi", "-", "/QUIT"},
+         {"-fs.avi", "+inconnu", "/home/moi", "-"},
+         {"/QUIT"}},
+        {{"/brk", "--", "-fs", "--", "/brk"}, {"-fs", "--", "/brk"}, {"/brk"}},
+        {{}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const TMvSwitch::SplitArguments split = sw.Split(c.arguments);
+        EXPECT_EQ(split.paths, c.paths);
+        EXPECT_EQ(split.switches, c.switches);
+    }
+    EXPECT_TRUE(log.empty()) << "splitting runs nothing";
+
+    brk.SetHint("Interrompre");
+    fs.SetCaption("Plein écran");
+    const auto help = sw.Help();
+    ASSERT_EQ(help.size(), 4u);
+    EXPECT_EQ(help[0], (std::pair<std::string, std::string>{"/brk", "Interrompre"}));
+    EXPECT_EQ(help[1].second, "Plein écran");
+    EXPECT_EQ(help[2].first.rfind("/intervalle=", 0), 0u) << help[2].first;
+}
+
 TEST_F(CommandLine, SwitchesRunInOrder) {
     fs.SetCheckedState(false);
     sw.ProcessCommandLine({"+fs", "/intervalle=25", "/fs", "-FS", "/brk", "film.avi", "/intervalle=abc"});

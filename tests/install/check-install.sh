@@ -82,6 +82,32 @@ bash -n "$completion" || fail "the bash completion does not parse"
 bash -c "source '$completion' && complete -p velinor-cli" >/dev/null || fail "the completion registers no function"
 grep -q '^_velinor_cli_commands=".*CreerScnByDate' "$completion" || fail "the completion has no command names"
 
+# The programs answer --help and --version on standard output without a display: the window's
+# prints its switches and opens no window (without a display it could not).
+programs=(velinor-cli)
+[[ $window == ON ]] && programs+=(velinor)
+for program in "${programs[@]}"; do
+  for option in --help --version; do
+    if out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/$program" "$option" 2>"$scratch/err"); then
+      [[ -n $out && ! -s $scratch/err ]] || fail "$program $option printed nothing, or wrote on stderr: $(cat "$scratch/err")"
+    else
+      fail "$program $option failed: $(cat "$scratch/err")"
+    fi
+  done
+  "$usr/bin/$program" --version | head -n 1 | grep -Eq "^$program \(Velinor\) [0-9]+\.[0-9]+\.[0-9]+$" ||
+    fail "$program --version does not start with its name and version"
+done
+if [[ $window == ON ]]; then
+  help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/velinor" --help)
+  for switch in '/brk' '/fs'; do
+    grep -q -- "^  $switch\b" <<<"$help" || fail "velinor --help does not list the switch $switch"
+  done
+  page=$(MANWIDTH=200 man -l "$usr/share/man/man1/velinor.1.gz" 2>/dev/null | col -bx)
+  for word in '+NOM' '-NOM' '/NOM' '--help' '--version'; do
+    grep -qF -- "$word" <<<"$page" || fail "velinor.1 does not document $word"
+  done
+fi
+
 # The installed velinor-cli reads a clip the way the build's does.
 mkdir "$scratch/clips"
 "$samples_program" "$scratch/clips" >/dev/null

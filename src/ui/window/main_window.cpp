@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "actions/mv_switch.h"
 #include "app/scene_editor.h"
 #include "filelist/avi_fichier.h"
 #include "graph/sinks.h"
@@ -187,10 +188,10 @@ TUIForm::~TUIForm() {
     ce_.OnEndCommand = nullptr;
     ce_.Confirmer = nullptr;
     dm_.ShowRiffHeader = nullptr;
-    set_.OnRefused = nullptr;
     dm_.ShowInFileManager = nullptr;
     ficman_.ShowInFileManager = nullptr;
     set_.SceneExports.OpenDocument = nullptr;
+    set_.OnRefused = nullptr;
     releaseSceneEditor();
     // The application manager's windows refer to the set's lists.
     delete am_;
@@ -410,19 +411,28 @@ void TUIForm::showError(const std::string& text) {
 void TUIForm::Activate() {
     if (!argumentsOpened_) {
         // The command-line paths are opened once: files the user removes later stay removed.
+        // Arguments that name a switch of the actions ("+fs", "/intervalle=25") run after them.
         argumentsOpened_ = true;
+        TMvSwitch switches;
+        for (TMvActionList* list : set_.ActionLists()) list->SetSwitch(&switches);
+        const TMvSwitch::SplitArguments split = switches.Split(arguments_);
+        const std::vector<std::string>& paths = split.paths;
         // A folder given (by the file manager, or typed) opens with the folders it holds, as a
         // folder dropped on the window does.
-        const bool folder = std::any_of(arguments_.begin(), arguments_.end(), [](const std::string& path) {
+        const bool folder = std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
             std::error_code ec;
             return std::filesystem::is_directory(path, ec);
         });
         if (folder)
-            lf_.OpenDroppedFiles(arguments_);
+            lf_.OpenDroppedFiles(paths);
         else if (auto* open = dynamic_cast<TWStringsAction*>(Action("saOpenFiles")))
-            open->SetValue(arguments_);
-        else if (!arguments_.empty())
-            lf_.OpenPaths(arguments_);
+            open->SetValue(paths);
+        else if (!paths.empty())
+            lf_.OpenPaths(paths);
+        if (!split.switches.empty()) {
+            switches.CloseMainWindow = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+            switches.ProcessCommandLine(split.switches);
+        }
     }
     setViewFromList();
 }
