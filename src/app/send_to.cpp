@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "platform/process.h"
 
 namespace velinor {
 
@@ -77,22 +78,33 @@ std::string SendToEntryText(const std::string& program) {
            "Exec=" +
            ExecArgument(program) +
            " %F\n"
+           "TryExec=" +
+           LineValue(program) +
+           "\n"
+           "Icon=fr.morvane.Velinor\n"
            "Path=/\n"
            "Terminal=false\n"
+           // Offered for AVI files, never a second entry of the applications menu.
+           "NoDisplay=true\n"
            "MimeType=video/x-msvideo;video/avi;video/msvideo;\n"
            "Categories=AudioVideo;Video;\n";
 }
 
 bool SetSendToEntry(bool on, const std::string& program, const std::string& entryPath) {
     if (entryPath.empty()) return false;
+    const std::string folder = fs::path(entryPath).parent_path().string();
     std::error_code error;
+    bool done = false;
     if (!on) {
-        fs::remove(entryPath, error);
-        return !error;
+        done = fs::remove(entryPath, error) || !error;
+    } else {
+        fs::create_directories(folder, error);
+        done = !error && WriteFileAtomically(entryPath, SendToEntryText(program)).empty();
     }
-    fs::create_directories(fs::path(entryPath).parent_path(), error);
-    if (error) return false;
-    return WriteFileAtomically(entryPath, SendToEntryText(program)).empty();
+    // File managers that read the folder's MIME cache (GIO's, KDE's) see the entry, or stop
+    // offering it, only once the cache says so.
+    if (done) RunProgram("update-desktop-database", {"-q", folder});
+    return done;
 }
 
 }  // namespace velinor

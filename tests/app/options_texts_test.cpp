@@ -113,7 +113,9 @@ TEST(SendToTest, EntryIsValidAndComesAndGoes) {
     // Written again over itself, then removed; removing what is not there is no error.
     EXPECT_TRUE(SetSendToEntry(true, program, entry));
     int files = 0;
-    for ([[maybe_unused]] const auto& file : fs::directory_iterator(fs::path(entry).parent_path())) ++files;
+    // The folder's MIME cache, which the entry updates, is the only other file there.
+    for (const auto& file : fs::directory_iterator(fs::path(entry).parent_path()))
+        files += file.path().filename() != "mimeinfo.cache";
     EXPECT_EQ(files, 1);  // no temporary file left beside it
     EXPECT_TRUE(SetSendToEntry(false, program, entry));
     EXPECT_FALSE(fs::exists(entry));
