@@ -56,3 +56,21 @@ function(velinor_tests name)
     DISCOVERY_TIMEOUT 60 TEST_FILTER "*Slow.*"
     PROPERTIES LABELS slow TIMEOUT 900 ENVIRONMENT "TZ=Europe/Paris;LC_ALL=C.UTF-8")
 endfunction()
+
+# Adds Debian's build flags to every target below: what dpkg-buildflags gives with every hardening
+# feature (fortified functions, stack protector, format checks, read-only relocations, immediate
+# binding), as a Debian package is built and as lintian checks it.
+macro(velinor_debian_buildflags)
+  find_program(VELINOR_DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+  foreach(_name CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${VELINOR_DPKG_BUILDFLAGS} --get ${_name}
+      OUTPUT_VARIABLE _debian_${_name} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  string(APPEND CMAKE_C_FLAGS " ${_debian_CPPFLAGS} ${_debian_CFLAGS}")
+  string(APPEND CMAKE_CXX_FLAGS " ${_debian_CPPFLAGS} ${_debian_CXXFLAGS}")
+  foreach(_kind EXE SHARED MODULE)
+    string(APPEND CMAKE_${_kind}_LINKER_FLAGS " ${_debian_LDFLAGS}")
+  endforeach()
+  message(STATUS "Debian build flags: ${_debian_CPPFLAGS} ${_debian_CXXFLAGS} ${_debian_LDFLAGS}")
+endmacro()
