@@ -12,7 +12,7 @@
 #include "actions/actions.h"
 #include "actions/actions_list.h"
 #include "actions/script/mv_script.h"
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

@@ -5,7 +5,7 @@
 
 #include "actions/value_text.h"
 #include "commands/catalogue.h"
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

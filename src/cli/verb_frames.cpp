@@ -14,9 +14,9 @@
 #include "cli/json_text.h"
 #include "cli/verbs.h"
 #include "filters/dv_scene_detect.h"
-#include "media/datecode.h"
 #include "media/dv_frame_source.h"
 #include "media/media_error.h"
+#include "platform/datecode.h"
 #include "platform/error_text.h"
 
 namespace velinor::cli {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "filelist/list_fichier.h"
-#include "media/datecode.h"
 #include "media/datetime_format.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

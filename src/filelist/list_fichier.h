@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

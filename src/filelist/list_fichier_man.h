@@ -13,7 +13,7 @@
 #include "actions/actions_list.h"
 #include "filelist/list_fichier.h"
 #include "filelist/list_model.h"
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

@@ -3,8 +3,8 @@
 // copied whole; read by the overlay, the preview, and the scene and subtitle writers.
 #include <cstdint>
 
-#include "media/datecode.h"
 #include "media/dvcodes.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

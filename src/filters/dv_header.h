@@ -7,7 +7,7 @@
 #include <span>
 
 #include "filters/dv_scene_detect.h"
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

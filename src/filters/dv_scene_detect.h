@@ -19,8 +19,8 @@
 
 #include "filters/dv_frame_info.h"
 #include "filters/overlay_texts.h"
-#include "media/datecode.h"
 #include "media/dvcodes.h"
+#include "platform/datecode.h"
 #include "platform/window_messages.h"
 
 namespace velinor {

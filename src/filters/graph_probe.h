@@ -10,8 +10,8 @@
 
 #include "filters/dv_scene_detect.h"
 #include "filters/probe.h"
-#include "media/datecode.h"
 #include "media/dvcodes.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "filters/dv_scene_detect.h"
-#include "media/datecode.h"
 #include "media/dvcodes.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

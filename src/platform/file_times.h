@@ -2,7 +2,7 @@
 // Reading and setting a file's times from local-time datecodes. Any thread.
 #include <string>
 
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

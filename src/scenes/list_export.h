@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 

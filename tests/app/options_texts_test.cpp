@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "app/send_to.h"
-#include "media/datecode.h"
+#include "platform/datecode.h"
 #include "support/temp_dir.h"
 
 namespace velinor {

@@ -7,7 +7,7 @@
 
 #include "commands/catalogue.h"
 #include "filelist/base_frame.h"
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 namespace {

@@ -10,8 +10,8 @@
 #include "commands/command.h"
 #include "filelist/fichier_list.h"
 #include "filelist/list_model.h"
-#include "media/datecode.h"
 #include "media/dvcodes.h"
+#include "platform/datecode.h"
 #include "platform/event_loop_dispatcher.h"
 
 namespace velinor::test {

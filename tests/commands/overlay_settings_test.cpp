@@ -12,7 +12,7 @@
 #include "filelist/avi_fichier.h"
 #include "filters/dv_scene_detect.h"
 #include "filters/dv_superposer.h"
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 namespace velinor {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "media/datecode.h"
 #include "media/dvcodes.h"
+#include "platform/datecode.h"
 
 namespace velinor::test {
 

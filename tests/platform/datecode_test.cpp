@@ -1,4 +1,4 @@
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "media/datecode.h"
 #include "media/dvcodes.h"
+#include "platform/datecode.h"
 #include "platform/window_messages.h"
 
 namespace velinor::test {

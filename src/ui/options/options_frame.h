@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 class QButtonGroup;
 class QCheckBox;
