@@ -8,6 +8,7 @@
 #include "actions/actions_list.h"
 #include "actions/preferences_morvane.h"
 #include "actions/value_text.h"
+#include "platform/utf8.h"
 
 namespace velinor {
 
@@ -32,7 +33,7 @@ std::string PascalQuoted(std::string_view text) {
 }
 
 bool BooleanFromText(std::string_view textIn) {
-    const std::string t = text::Lower(text::Trim(textIn));
+    const std::string t = LowerCase(text::Trim(textIn));
     if (t == "true" || t == "vrai" || t == "t" || t == "v") return true;
     const auto n = text::ParseInt32(t);
     return n && *n != 0;

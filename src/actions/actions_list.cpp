@@ -4,6 +4,7 @@
 
 #include "actions/mv_switch.h"
 #include "actions/value_text.h"
+#include "platform/utf8.h"
 
 namespace velinor {
 
@@ -41,7 +42,7 @@ TCustomAbstractAction* TCustomMvActionList::FindAction(const std::string& intern
 TCustomAbstractAction* TCustomMvActionList::FindScriptName(const std::string& scriptName) const {
     if (scriptName.empty()) return nullptr;
     for (auto* action : actions_)
-        if (text::SameTextNoCase(action->ScriptName, scriptName)) return action;
+        if (SameTextNoCase(action->ScriptName, scriptName)) return action;
     return nullptr;
 }
 

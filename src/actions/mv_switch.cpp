@@ -6,6 +6,7 @@
 
 #include "actions/actions_list.h"
 #include "actions/value_text.h"
+#include "platform/utf8.h"
 
 namespace velinor {
 
@@ -65,10 +66,10 @@ void TMvSwitch::ParseArgument(const std::string& argument) {
     } else {
         const auto eq = argument.find('=', 1);
         if (eq != std::string::npos) {
-            name = text::Lower(argument.substr(1, eq - 1));
+            name = LowerCase(argument.substr(1, eq - 1));
             value = argument.substr(eq + 1);
         } else {
-            name = text::Lower(argument.substr(1));
+            name = LowerCase(argument.substr(1));
         }
     }
     TCustomAbstractAction* target = name.empty() ? DefaultAction : FindSwitch(name);
@@ -77,14 +78,14 @@ void TMvSwitch::ParseArgument(const std::string& argument) {
 
 TCustomAbstractAction* TMvSwitch::FindSwitch(const std::string& nameIn) {
     if (table_.empty()) return nullptr;
-    const std::string name = text::Lower(nameIn);
+    const std::string name = LowerCase(nameIn);
     if (name.empty()) return DefaultAction;
     if (name == "quit") {
         quit_ = true;
         return nullptr;
     }
     for (const auto& [switchText, action] : table_)
-        if (!switchText.empty() && text::SameTextNoCase(switchText, name)) return action;
+        if (!switchText.empty() && SameTextNoCase(switchText, name)) return action;
     return DefaultAction;
 }
 
@@ -105,9 +106,9 @@ TMvSwitch::SplitArguments TMvSwitch::Split(const std::vector<std::string>& argum
             std::error_code ec;
             const bool path = argument[0] == '/' &&
                               (name.find('/') != std::string::npos || std::filesystem::exists(argument, ec));
-            isSwitch = !path && (text::SameTextNoCase(name, "quit") ||
+            isSwitch = !path && (SameTextNoCase(name, "quit") ||
                                  std::any_of(table_.begin(), table_.end(), [&](const auto& entry) {
-                                     return !entry.first.empty() && text::SameTextNoCase(entry.first, name);
+                                     return !entry.first.empty() && SameTextNoCase(entry.first, name);
                                  }));
         }
         (isSwitch ? split.switches : split.paths).push_back(argument);
@@ -124,7 +125,7 @@ std::vector<std::pair<std::string, std::string>> TMvSwitch::Help() const {
         lines.emplace_back(action->SwitchSyntax(), about);
     }
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-        return text::Lower(a.first) < text::Lower(b.first);
+        return LowerCase(a.first) < LowerCase(b.first);
     });
     return lines;
 }

@@ -4,6 +4,7 @@
 
 #include "actions/preferences.h"
 #include "actions/value_text.h"
+#include "platform/utf16.h"
 
 namespace velinor {
 
@@ -38,15 +39,15 @@ void TIniPreferencesMan::Parse(std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         damaged_ += bytes.size() % 2;
-        content = text::Utf16ToUtf8(text::DecodeUtf16Bytes(bytes.substr(2), false));
+        content = Utf16ToUtf8(DecodeUtf16Bytes(bytes.substr(2), false));
     } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
                static_cast<unsigned char>(bytes[1]) == 0xFF) {
         damaged_ += bytes.size() % 2;
-        content = text::Utf16ToUtf8(text::DecodeUtf16Bytes(bytes.substr(2), true));
+        content = Utf16ToUtf8(DecodeUtf16Bytes(bytes.substr(2), true));
     } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        content = text::SanitizeUtf8(bytes.substr(3));
+        content = SanitizeUtf8(bytes.substr(3));
     } else {
-        content = text::SanitizeUtf8(bytes);
+        content = SanitizeUtf8(bytes);
     }
     lines_.clear();
     size_t pos = 0;
@@ -65,7 +66,7 @@ void TIniPreferencesMan::Parse(std::string_view bytes) {
 std::string TIniPreferencesMan::Serialize() const {
     std::string out = "\xFF\xFE";
     for (const auto& line : lines_) {
-        for (char16_t u : text::Utf8ToUtf16(line + "\r\n")) {
+        for (char16_t u : Utf8ToUtf16(line + "\r\n")) {
             out += static_cast<char>(u & 0xFF);
             out += static_cast<char>(u >> 8);
         }
@@ -85,7 +86,7 @@ bool TIniPreferencesMan::Flush() {
 long TIniPreferencesMan::FindHeader(const std::string& path) const {
     const std::string header = "[" + path + "]";
     for (size_t i = 0; i < lines_.size(); ++i)
-        if (text::SameTextNoCase(lines_[i], header)) return static_cast<long>(i);
+        if (SameTextNoCase(lines_[i], header)) return static_cast<long>(i);
     return -1;
 }
 
@@ -102,8 +103,7 @@ long TIniPreferencesMan::FindValueLine(const std::string& name) const {
     for (long i = first; first >= 0 && i < end; ++i) {
         const std::string& line = lines_[static_cast<size_t>(i)];
         const auto eq = line.find('=');
-        if (eq != std::string::npos && text::SameTextNoCase(std::string_view(line).substr(0, eq), name))
-            return i;
+        if (eq != std::string::npos && SameTextNoCase(std::string_view(line).substr(0, eq), name)) return i;
     }
     return -1;
 }
@@ -132,7 +132,7 @@ bool TIniPreferencesMan::GetKeyNames(std::vector<std::string>& names) {
     const std::string prefix = currentKey_.empty() ? "[" : "[" + currentKey_ + "\\";
     for (const auto& line : lines_) {
         if (!IsHeader(line) || line == "[]" || line.size() <= prefix.size() + 1) continue;
-        if (text::SameTextNoCase(std::string_view(line).substr(0, prefix.size()), prefix))
+        if (SameTextNoCase(std::string_view(line).substr(0, prefix.size()), prefix))
             names.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
     }
     return true;

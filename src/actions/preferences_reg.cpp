@@ -6,6 +6,7 @@
 #include "actions/preferences.h"
 #include "actions/value_text.h"
 #include "platform/error_text.h"
+#include "platform/utf8.h"
 
 namespace velinor {
 
@@ -129,7 +130,7 @@ void TRegPreferencesMan::Parse(std::string_view content) {
         }
         value.type = line[0];
         auto it = std::find_if(section->values.begin(), section->values.end(),
-                               [&](const Value& v) { return text::SameTextNoCase(v.name, value.name); });
+                               [&](const Value& v) { return SameTextNoCase(v.name, value.name); });
         if (it != section->values.end())
             *it = std::move(value);
         else
@@ -171,7 +172,7 @@ bool TRegPreferencesMan::Flush() {
 
 TRegPreferencesMan::Key* TRegPreferencesMan::FindKey(const std::string& path) {
     for (auto& key : keys_)
-        if (text::SameTextNoCase(key.path, path)) return &key;
+        if (SameTextNoCase(key.path, path)) return &key;
     return nullptr;
 }
 
@@ -188,7 +189,7 @@ TRegPreferencesMan::Value* TRegPreferencesMan::FindValue(const std::string& name
     Key* key = FindKey(currentKey_);
     if (!key) return nullptr;
     for (auto& v : key->values)
-        if (text::SameTextNoCase(v.name, name)) return &v;
+        if (SameTextNoCase(v.name, name)) return &v;
     return nullptr;
 }
 
@@ -214,7 +215,7 @@ bool TRegPreferencesMan::GetKeyNames(std::vector<std::string>& names) {
     const std::string prefix = currentKey_.empty() ? std::string() : currentKey_ + "\\";
     for (const auto& key : keys_) {
         if (key.path.empty() || key.path.size() <= prefix.size()) continue;
-        if (!text::SameTextNoCase(key.path.substr(0, prefix.size()), prefix)) continue;
+        if (!SameTextNoCase(key.path.substr(0, prefix.size()), prefix)) continue;
         const std::string rest = key.path.substr(prefix.size());
         if (rest.find('\\') == std::string::npos) names.push_back(rest);
     }
@@ -262,7 +263,7 @@ bool TRegPreferencesMan::DeleteValue(const std::string& name) {
     Key* key = FindKey(currentKey_);
     if (!key) return false;
     const auto it = std::find_if(key->values.begin(), key->values.end(),
-                                 [&](const Value& v) { return text::SameTextNoCase(v.name, name); });
+                                 [&](const Value& v) { return SameTextNoCase(v.name, name); });
     if (it == key->values.end()) return false;
     key->values.erase(it);
     dirty_ = true;

@@ -1,7 +1,7 @@
 #pragma once
-// Text helpers shared by the preference stores and the typed actions: UTF-8/UTF-16 conversion,
-// case folding for the names the stores and switches compare, and the number texts.
-// Pure functions; any thread.
+// Text helpers shared by the preference stores and the typed actions: trimming and the number
+// texts. (UTF-8, UTF-16 and case folding are in platform/utf8.h and platform/utf16.h.) Pure
+// functions; any thread.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,18 +10,6 @@
 
 namespace velinor::text {
 
-// UTF-8 → UTF-16 code units; an invalid byte sequence becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view utf8);
-// UTF-16 → UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view utf16);
-// Decodes UTF-16 bytes in the given byte order; a trailing odd byte is dropped.
-std::u16string DecodeUtf16Bytes(std::string_view bytes, bool bigEndian);
-// Replaces each invalid byte sequence of a UTF-8 text with U+FFFD.
-std::string SanitizeUtf8(std::string_view bytes);
-
-// Lower case for ASCII and the Latin-1 letters (À…Þ), enough for the names and switches used.
-std::string Lower(std::string_view s);
-bool SameTextNoCase(std::string_view a, std::string_view b);
 // Removes the characters up to and including the space (control characters and blanks) at both ends.
 std::string_view Trim(std::string_view s);
 

@@ -8,17 +8,12 @@
 #include "media/datetime_format.h"
 #include "platform/atomic_file.h"
 #include "platform/product.h"
+#include "platform/utf8.h"
 #include "scenes/scene_export.h"
 
 namespace velinor {
 
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string Join(const std::vector<std::string>& lines, const char* separator) {
     std::string out;
@@ -52,7 +47,7 @@ std::string HelpSortKey(const TCustomAbstractAction& action, HelpOrder order) {
 
 std::vector<TCustomAbstractAction*> HelpSorted(std::vector<TCustomAbstractAction*> actions, HelpOrder order) {
     std::stable_sort(actions.begin(), actions.end(), [order](const auto* a, const auto* b) {
-        return Lower(HelpSortKey(*a, order)) < Lower(HelpSortKey(*b, order));
+        return LowerCase(HelpSortKey(*a, order)) < LowerCase(HelpSortKey(*b, order));
     });
     return actions;
 }

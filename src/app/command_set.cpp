@@ -9,21 +9,14 @@
 #include "filelist/avi_fichier.h"
 #include "filelist/base_frame.h"
 #include "graph/sinks.h"
+#include "platform/utf8.h"
 
 namespace velinor {
 
 namespace {
 
-// Command names compare without regard to case.
-std::string Lower(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
 bool IsCcName(const std::string& id) {
-    return id.size() > 2 && Lower(id.substr(0, 2)) == "cc";
+    return id.size() > 2 && LowerCase(id.substr(0, 2)) == "cc";
 }
 
 constexpr const char* kWindowSection = "UIForm";
@@ -167,7 +160,7 @@ void TCommandSet::pushSetting(const TCustomAbstractAction& action) {
     Scenes.Settings.Set(action.ScriptName, value);
     SceneExports.Set(action.ScriptName, value);
     // The record's datecode text in the list, the info panel and the exports.
-    if (Lower(action.ScriptName) == "formatafficherdatecode") SetFormatAfficherDatecode(value);
+    if (LowerCase(action.ScriptName) == "formatafficherdatecode") SetFormatAfficherDatecode(value);
 }
 
 void TCommandSet::wireSettings() {
@@ -213,9 +206,9 @@ std::vector<tAbstractCmd*> TCommandSet::Commands() {
 }
 
 tAbstractCmd* TCommandSet::FindCommand(const std::string& name) {
-    const std::string key = Lower(name);
+    const std::string key = LowerCase(name);
     for (tAbstractCmd* command : Commands())
-        if (Lower(command->Name) == key) return command;
+        if (LowerCase(command->Name) == key) return command;
     for (const auto& group : groups_)
         if (tAbstractCmd* command = group(name)) return command;
     return nullptr;
@@ -325,7 +318,7 @@ std::vector<int> TCommandSet::OpenPaths(const std::vector<std::string>& paths) {
             List.OpenFolderTree(path);
         } else {
             List.OnOpenTestExtension = previousTest;
-            if (exists && S_ISREG(st.st_mode) && Lower(path).ends_with(".txt"))
+            if (exists && S_ISREG(st.st_mode) && LowerCase(path).ends_with(".txt"))
                 List.OpenPlayListFile(path);
             else
                 List.OpenPaths({path});

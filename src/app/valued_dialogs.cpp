@@ -6,6 +6,7 @@
 #include "actions/value_text.h"
 #include "commands/catalogue.h"
 #include "platform/datecode.h"
+#include "platform/utf8.h"
 
 namespace velinor {
 
@@ -95,7 +96,7 @@ void TDualListModel::List::Add(TDualItem item) {
     auto at = Items.end();
     if (Sorted)
         at = std::upper_bound(Items.begin(), Items.end(), item, [](const TDualItem& a, const TDualItem& b) {
-            return text::Lower(a.Text) < text::Lower(b.Text);
+            return LowerCase(a.Text) < LowerCase(b.Text);
         });
     Selected.insert(Selected.begin() + (at - Items.begin()), false);
     Items.insert(at, std::move(item));

@@ -7,7 +7,6 @@
 #include <ctime>
 
 #include "media/datetime_format.h"
-#include "platform/utf16.h"
 
 namespace velinor {
 
@@ -23,53 +22,6 @@ const TSortIndex& SortIndexById(std::string_view id) {
          {&kSortAlpha, &kSortModify, &kSortTaille, &kSortDatecode, &kSortTimecode, &kSortDuree})
         if (index->Id == id) return *index;
     return kSortAlpha;
-}
-
-namespace {
-
-char32_t LowerChar(char32_t c) {
-    if (c >= U'A' && c <= U'Z') return c + 32;
-    if (c < 0xC0) return c;
-    if (c <= 0xDE) return c == 0xD7 ? c : c + 32;  // Latin-1 capitals, not the multiplication sign
-    if (c >= 0x100 && c <= 0x137) return c | 1;    // Latin Extended-A pairs: capital even
-    if (c >= 0x139 && c <= 0x148) return (c & 1) ? c + 1 : c;
-    if (c >= 0x14A && c <= 0x177) return c | 1;
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c + 1 : c;
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;  // Greek
-    if (c >= 0x400 && c <= 0x40F) return c + 80;                // Cyrillic
-    if (c >= 0x410 && c <= 0x42F) return c + 32;
-    return c;
-}
-
-}  // namespace
-
-std::string LowerCase(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto b = uint8_t(text[i]);
-        int extra = b < 0x80             ? 0
-                    : (b & 0xE0) == 0xC0 ? 1
-                    : (b & 0xF0) == 0xE0 ? 2
-                    : (b & 0xF8) == 0xF0 ? 3
-                                         : -1;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        bool ok = extra >= 0 && i + size_t(extra) < text.size() + (extra == 0 ? 1 : 0);
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto t = uint8_t(text[i + size_t(k)]);
-            if ((t & 0xC0) != 0x80) ok = false;
-            c = c << 6 | (t & 0x3F);
-        }
-        if (!ok) {  // not UTF-8: keep the byte
-            out += text[i++];
-            continue;
-        }
-        AppendUtf8(out, LowerChar(c));
-        i += size_t(extra) + 1;
-    }
-    return out;
 }
 
 PathParts SplitPath(std::string_view path) {

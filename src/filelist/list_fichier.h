@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/datecode.h"
+#include "platform/utf8.h"  // LowerCase, which the sort keys and extensions use
 
 namespace velinor {
 
@@ -25,10 +26,6 @@ extern const TSortIndex kSortDuree;
 
 // "alpha", "modify", "taille", "datecode", "timecode", "duree"; anything else gives "alpha".
 const TSortIndex& SortIndexById(std::string_view id);
-
-// Lower case of UTF-8 text, character by character (ASCII, Latin-1, Latin Extended-A, Greek and
-// Cyrillic capitals). Bytes that are not UTF-8 are kept as they are.
-std::string LowerCase(std::string_view text);
 
 // The parts of a path: the text after the last "/" is the name.
 struct PathParts {

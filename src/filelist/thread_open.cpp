@@ -20,28 +20,6 @@ namespace {
 
 constexpr int kMaxDepth = 256;
 
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(const std::string& bytes, size_t start, bool bigEndian) {
-    std::string out;
-    const auto unit = [&](size_t i) {
-        const auto a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
-        return char16_t(bigEndian ? (a << 8 | b) : (b << 8 | a));
-    };
-    for (size_t i = start; i + 1 < bytes.size(); i += 2) {
-        const char16_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-            const char16_t v = unit(i + 2);
-            if (v >= 0xDC00 && v <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(v) - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? char32_t(0xFFFD) : char32_t(u));
-    }
-    return out;
-}
-
 std::string Trim(const std::string& s) {
     size_t a = 0, b = s.size();
     while (a < b && uint8_t(s[a]) <= ' ') ++a;
@@ -79,9 +57,9 @@ std::optional<std::vector<std::string>> ReadPlaylistPaths(const std::string& pat
 std::vector<std::string> PlaylistPathsFromBytes(const std::string& bytes) {
     std::string text;
     if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE)
-        text = Utf16ToUtf8(bytes, 2, false);
+        text = Utf16ToUtf8(DecodeUtf16Bytes(std::string_view(bytes).substr(2), false));
     else if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF)
-        text = Utf16ToUtf8(bytes, 2, true);
+        text = Utf16ToUtf8(DecodeUtf16Bytes(std::string_view(bytes).substr(2), true));
     else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text = bytes.substr(3);
     else

@@ -13,6 +13,7 @@
 #include "media/media_error.h"
 #include "platform/atomic_file.h"
 #include "platform/error_text.h"
+#include "platform/utf16.h"
 
 namespace velinor {
 namespace {
@@ -28,46 +29,20 @@ int CharCount(std::string_view text) {
 }
 
 bool IsUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i++]);
-        size_t extra = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            extra = 1;
-        else if (c >= 0xE0 && c <= 0xEF)
-            extra = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            extra = 3;
-        else if (c >= 0x80)
-            return false;
-        if (text.size() - i < extra) return false;
-        for (; extra > 0; --extra)
-            if ((static_cast<unsigned char>(text[i++]) & 0xC0) != 0x80) return false;
-    }
+    for (size_t i = 0; i < text.size();)
+        if (!NextUtf8(text, i)) return false;
     return true;
-}
-
-void AppendLatin1(std::string& out, unsigned char c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Bytes of a file shown as text: kept when they are UTF-8, otherwise read as Latin-1.
 std::string TextFromBytes(std::string_view bytes) {
-    if (IsUtf8(bytes)) return std::string(bytes);
-    std::string out;
-    for (unsigned char c : bytes) AppendLatin1(out, c);
-    return out;
+    return IsUtf8(bytes) ? std::string(bytes) : Latin1ToUtf8(bytes);
 }
 
 // Four characters, one per byte; control bytes become spaces.
 std::string FourCCShown(const uint8_t* p) {
     std::string out;
-    for (int i = 0; i < 4; ++i) AppendLatin1(out, p[i] < 32 ? ' ' : p[i]);
+    for (int i = 0; i < 4; ++i) AppendUtf8(out, p[i] < 32 ? ' ' : p[i]);
     return out;
 }
 
@@ -543,24 +518,9 @@ void Parse(std::string_view line, OnText text, OnTag tag) {
 // Code points of a UTF-8 text; an invalid byte stands for itself.
 template <typename OnCodePoint>
 void ForEachCodePoint(std::string_view text, OnCodePoint emit) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        uint32_t cp = extra == 3 ? c & 0x07u : extra == 2 ? c & 0x0Fu : extra == 1 ? c & 0x1Fu : c;
-        bool ok = i + extra < text.size() || extra == 0;
-        for (size_t k = 1; ok && k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(text[i + k]);
-            ok = (cc & 0xC0) == 0x80;
-            cp = cp << 6 | (cc & 0x3Fu);
-        }
-        if (!ok) {
-            emit(uint32_t(c));
-            ++i;
-            continue;
-        }
-        emit(cp);
-        i += extra + 1;
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        emit(uint32_t(NextUtf8(text, i).value_or(static_cast<unsigned char>(text[start]))));
     }
 }
 

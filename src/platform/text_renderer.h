@@ -111,7 +111,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Code points of UTF-8 text; an invalid byte gives U+FFFD and decoding goes on after it.
-std::u32string DecodeUtf8(std::string_view utf8);
-
 }  // namespace velinor

@@ -72,29 +72,5 @@ TEST(FormatExact, EveryDoubleReadsBackBitForBit) {
     }
 }
 
-TEST(Utf16, DamagedInputBecomesReplacementCharacters) {
-    EXPECT_EQ(Utf16ToUtf8(u"Derni\u00E8re \U0001F3A5"), "Derni\xC3\xA8re \xF0\x9F\x8E\xA5");
-    EXPECT_EQ(Utf8ToUtf16("Derni\xC3\xA8re \xF0\x9F\x8E\xA5"), u"Derni\u00E8re \U0001F3A5");
-    const std::u16string loneHigh = {u'a', char16_t(0xD800), u'b'};
-    const std::u16string loneLow = {char16_t(0xDC00)};
-    EXPECT_EQ(Utf16ToUtf8(loneHigh),
-              "a\xEF\xBF\xBD"
-              "b");
-    EXPECT_EQ(Utf16ToUtf8(loneLow), "\xEF\xBF\xBD");
-    // Truncated, overlong and surrogate encodings in UTF-8.
-    EXPECT_EQ(SanitizeUtf8("a\xC3"), "a\xEF\xBF\xBD");
-    EXPECT_EQ(SanitizeUtf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(DecodeUtf16Bytes(std::string("A\0B", 3), false), u"A");
-    EXPECT_EQ(DecodeUtf16Bytes(std::string("\0A\0B", 4), true), u"AB");
-}
-
-TEST(Lower, AsciiAndLatinLetters) {
-    EXPECT_EQ(Lower("FS"), "fs");
-    EXPECT_EQ(Lower("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");  // ÉTÉ
-    EXPECT_EQ(Lower("\xC3\x97"), "\xC3\x97");                    // × has no lower case
-    EXPECT_TRUE(SameTextNoCase("FormatDuree", "formatDUREE"));
-}
-
 }  // namespace
 }  // namespace velinor::text

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace velinor {
 namespace {
 

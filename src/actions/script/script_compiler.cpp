@@ -4,6 +4,7 @@
 
 #include "actions/script/script_engine.h"
 #include "actions/script/script_internal.h"
+#include "platform/utf8.h"
 
 namespace velinor::script {
 
@@ -144,7 +145,7 @@ private:
         Symbol s;
         s.k = Symbol::K::Type;
         s.type = std::move(t);
-        scopes_[0][lowerAscii(name)] = s;
+        scopes_[0][LowerCase(name)] = s;
     }
 
     void declareSystem() {
@@ -218,7 +219,7 @@ private:
                     const auto& d = decls_.classes()[e.index];
                     auto t = makeType(Kind::Object, d.name);
                     if (!d.parent.empty()) {
-                        const Symbol* ps = lookup(lowerAscii(d.parent));
+                        const Symbol* ps = lookup(LowerCase(d.parent));
                         if (!ps || ps->k != Symbol::K::Type || ps->type->kind != Kind::Object)
                             throw CompileError(0, 0, "Classe parente inconnue '" + d.parent + "'");
                         t->parent = ps->type;
@@ -264,7 +265,7 @@ private:
         Symbol s;
         s.k = Symbol::K::Type;
         s.type = std::move(t);
-        declare(at, lowerAscii(name), s);
+        declare(at, LowerCase(name), s);
     }
 
     // ---- program structure --------------------------------------------------------------
@@ -574,7 +575,7 @@ private:
                     }
                     for (const auto& n : names) {
                         for (const auto& prev : r->params)
-                            if (lowerAscii(prev.name) == n.text)
+                            if (LowerCase(prev.name) == n.text)
                                 failAt(n, "Paramètre redéclaré '" + n.spelling + "'");
                         r->params.push_back({n.spelling, pt, byRef});
                     }
@@ -638,7 +639,7 @@ private:
                 s.slot = newVariable(false, prm.type);
             }
             r->paramSlot.push_back(s.slot);
-            scopes_.back().emplace(lowerAscii(prm.name), s);
+            scopes_.back().emplace(LowerCase(prm.name), s);
         }
         if (r->result->kind != Kind::Void) {
             r->resultSlot = newVariable(false, r->result);
@@ -827,7 +828,7 @@ private:
         }
         // Assigning to the function's own name sets its result.
         if (current_ && current_->result->kind != Kind::Void && peekTok().kind == Tok::Assign &&
-            key == lowerAscii(current_->name)) {
+            key == LowerCase(current_->name)) {
             next();
             next();
             auto st = makeStmt(Stmt::Op::Assign, at);

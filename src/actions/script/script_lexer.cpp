@@ -2,7 +2,7 @@
 #include <set>
 
 #include "actions/script/script_internal.h"
-#include "platform/utf16.h"
+#include "platform/utf8.h"
 
 namespace velinor::script {
 
@@ -95,7 +95,7 @@ private:
             const size_t start = pos_;
             while (isIdentStart(peek()) || isDigit(peek())) advance();
             t.spelling = src_.substr(start, pos_ - start);
-            t.text = lowerAscii(t.spelling);
+            t.text = LowerCase(t.spelling);
             t.kind = kReserved.count(t.text) ? Tok::Keyword : Tok::Ident;
             return;
         }

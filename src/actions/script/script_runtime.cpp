@@ -8,7 +8,7 @@
 
 #include "actions/script/script_engine.h"
 #include "actions/script/script_internal.h"
-#include "platform/utf16.h"
+#include "platform/utf8.h"
 
 namespace velinor::script {
 
@@ -882,22 +882,9 @@ std::u32string toChars(const std::string& s) {
     std::u32string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        bool ok = n > 0 && i + static_cast<size_t>(n) <= s.size();
-        for (int k = 1; ok && k < n; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {  // a stray byte stands for itself
-            out += static_cast<char32_t>(c);
-            ++i;
-            continue;
-        }
-        out += cp;
-        i += static_cast<size_t>(n);
+        const size_t start = i;
+        // A stray byte stands for itself.
+        out += NextUtf8(s, i).value_or(static_cast<char32_t>(static_cast<unsigned char>(s[start])));
     }
     return out;
 }
@@ -978,7 +965,7 @@ RunOutcome ScriptEngine::run() {
 
 std::optional<Value> ScriptEngine::global(const std::string& name) const {
     if (!program_) return std::nullopt;
-    const std::string key = lowerAscii(name);
+    const std::string key = LowerCase(name);
     for (size_t i = 0; i < program_->globalNames.size() && i < globals_.size(); ++i)
         if (program_->globalNames[i] == key) return globals_[i];
     return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/utf8.h"
+
 namespace velinor::script {
 
 int Type::fieldIndex(std::string_view key) const {
@@ -52,7 +54,7 @@ const std::shared_ptr<Object>& Value::asObject() const {
 }
 
 Value* Object::field(std::string_view name) {
-    const int i = type ? type->fieldIndex(lowerAscii(name)) : -1;
+    const int i = type ? type->fieldIndex(LowerCase(name)) : -1;
     return i < 0 || static_cast<size_t>(i) >= fields.size() ? nullptr : &fields[static_cast<size_t>(i)];
 }
 
@@ -108,13 +110,6 @@ Value copyValue(const Value& value) {
         return v;
     }
     return value;
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 std::string typeName(const Type& type) {

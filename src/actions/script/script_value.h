@@ -100,7 +100,6 @@ struct Object {
 Value defaultValue(const Type& type);
 // The copy that assignment makes: arrays and records are copied, objects are shared.
 Value copyValue(const Value& value);
-std::string lowerAscii(std::string_view text);
 std::string typeName(const Type& type);
 
 // Built-in scalar types, shared by every compilation.
