@@ -42,6 +42,10 @@ std::optional<int32_t> ParseInt(const std::string& text) {
     return value;
 }
 
+std::string SourcePath(TAbstractListFichier* record) {
+    return record ? record->FileName : std::string();
+}
+
 }  // namespace
 
 bool TConversionSettings::Set(const std::string& name, const std::string& value) {
@@ -120,6 +124,16 @@ void TConversions::setRates(const TAbstractListFichier* record) {
 }
 
 void TConversions::setup() {
+    describeCommands();
+    setupConditions();
+    setupDestinations();
+    // Builds, on the worker. A destination that could not be computed builds nothing.
+    setupFormatBuilds();
+    setupStampAndSoundBuilds();
+}
+
+// Names, messages and the destination beside the source with the command's suffix.
+void TConversions::describeCommands() {
     struct Row {
         TGraphCmd* cmd;
         const char* name;
@@ -171,8 +185,10 @@ void TConversions::setup() {
     }
     ExtraireAudio.UpdateDisplay = udNone;
     ExtraireAudio.UpdateFile = ufNone;
+}
 
-    // Conditions: what the file must be for the command to take it.
+// What the file must be for the command to take it, and what is said of the files refused.
+void TConversions::setupConditions() {
     using Test = std::function<void(const TaviFichier&, bool& visible, bool& enabled)>;
     const auto condition = [](Test test) {
         return [test](TAbstractListFichier* record, bool& visible, bool& enabled) {
@@ -225,7 +241,9 @@ void TConversions::setup() {
     for (TGraphCmd* c : {&Incruster, &DecalerHoraire, &IntroduireDatecode})
         c->RefusalReason = "le fichier n'est pas une vidéo DV";
     ExtraireAudio.RefusalReason = "le fichier n'a pas de son";
+}
 
+void TConversions::setupDestinations() {
     // Destinations that depend on the file or the parameters.
     DecalerHoraire.OnDestination = [this](TAbstractListFichier* record, const CmdParams& params, int) {
         const auto days = params.empty() ? std::nullopt : ParseDecimal(params[0]);
@@ -244,38 +262,37 @@ void TConversions::setup() {
         placement_ = OverlayPlacement ? OverlayPlacement() : TOverlayPlacement{};
         return destination(record, "_in.avi");
     };
+}
 
-    // Builds, on the worker. A destination that could not be computed builds nothing.
-    const auto source = [](TAbstractListFichier* record) {
-        return record ? record->FileName : std::string();
+// The conversions between DV types, systems and aspects, and the re-compression.
+void TConversions::setupFormatBuilds() {
+    ConvertirDV1.OnBuildGraph = [this](TAbstractListFichier* r, const std::string& d, const CmdParams&,
+                                       int) -> graph::Graph* {
+        return d.empty() ? nullptr : cdm_.BuildType1Graph(SourcePath(r), d);
     };
-    ConvertirDV1.OnBuildGraph = [this, source](TAbstractListFichier* r, const std::string& d,
-                                               const CmdParams&, int) -> graph::Graph* {
-        return d.empty() ? nullptr : cdm_.BuildType1Graph(source(r), d);
+    ConvertirDV2.OnBuildGraph = [this](TAbstractListFichier* r, const std::string& d, const CmdParams&,
+                                       int) -> graph::Graph* {
+        return d.empty() ? nullptr : cdm_.BuildType2Graph(SourcePath(r), d);
     };
-    ConvertirDV2.OnBuildGraph = [this, source](TAbstractListFichier* r, const std::string& d,
-                                               const CmdParams&, int) -> graph::Graph* {
-        return d.empty() ? nullptr : cdm_.BuildType2Graph(source(r), d);
+    CorrigerType2.OnBuildGraph = [this](TAbstractListFichier* r, const std::string& d, const CmdParams&,
+                                        int) -> graph::Graph* {
+        return d.empty() ? nullptr : cdm_.BuildFixType2Graph(SourcePath(r), d);
     };
-    CorrigerType2.OnBuildGraph = [this, source](TAbstractListFichier* r, const std::string& d,
-                                                const CmdParams&, int) -> graph::Graph* {
-        return d.empty() ? nullptr : cdm_.BuildFixType2Graph(source(r), d);
-    };
-    RecompresserDV2.OnBuildGraph = [this, source](TAbstractListFichier* r, const std::string& d,
-                                                  const CmdParams&, int) -> graph::Graph* {
+    RecompresserDV2.OnBuildGraph = [this](TAbstractListFichier* r, const std::string& d, const CmdParams&,
+                                          int) -> graph::Graph* {
         if (d.empty()) return nullptr;
         static constexpr uint32_t kRates[] = {32'000, 44'100, 48'000};
         cdm_.Recompress.Standard = Settings.StandardDV == 0 ? TVideoStandard::Pal : TVideoStandard::Ntsc;
         cdm_.Recompress.Wide = Settings.RatioDV == 1;
         cdm_.Recompress.AudioRate = kRates[std::clamp(Settings.FrequenceDV, 0, 2)];
-        return cdm_.BuildRecompressGraph(source(r), d);
+        return cdm_.BuildRecompressGraph(SourcePath(r), d);
     };
-    const auto standard = [this, source](TVideoStandard target) {
-        return [this, source, target](TAbstractListFichier* r, const std::string& d, const CmdParams&,
-                                      int) -> graph::Graph* {
+    const auto standard = [this](TVideoStandard target) {
+        return [this, target](TAbstractListFichier* r, const std::string& d, const CmdParams&,
+                              int) -> graph::Graph* {
             const TaviFichier* f = AviOf(r);
             if (d.empty() || !f) return nullptr;
-            graph::Graph* g = cdm_.BuildStandardGraph(source(r), d, target, f->DVType);
+            graph::Graph* g = cdm_.BuildStandardGraph(SourcePath(r), d, target, f->DVType);
             if (!g) return nullptr;
             setRates(r);
             // Both directions keep the source's recording date and time as they are: a shift
@@ -286,11 +303,11 @@ void TConversions::setup() {
     };
     ConvertirNTSC.OnBuildGraph = standard(TVideoStandard::Ntsc);
     ConvertirPal.OnBuildGraph = standard(TVideoStandard::Pal);
-    const auto aspect = [this, source](bool wide) {
-        return [this, source, wide](TAbstractListFichier* r, const std::string& d, const CmdParams&,
-                                    int) -> graph::Graph* {
+    const auto aspect = [this](bool wide) {
+        return [this, wide](TAbstractListFichier* r, const std::string& d, const CmdParams&,
+                            int) -> graph::Graph* {
             if (d.empty()) return nullptr;
-            graph::Graph* g = cdm_.BuildHeaderGraph(source(r), d);
+            graph::Graph* g = cdm_.BuildHeaderGraph(SourcePath(r), d);
             if (!g) return nullptr;
             Tdv_DVheader& h = cdm_.Header();
             h.SetShift(0);
@@ -303,11 +320,15 @@ void TConversions::setup() {
     };
     Convertir16x9.OnBuildGraph = aspect(true);
     Convertir4x3.OnBuildGraph = aspect(false);
-    Incruster.OnBuildGraph = [this, source](TAbstractListFichier* r, const std::string& d, const CmdParams&,
-                                            int) -> graph::Graph* {
+}
+
+// The burn-in, the time shift, the inserted datecode and the sound extraction.
+void TConversions::setupStampAndSoundBuilds() {
+    Incruster.OnBuildGraph = [this](TAbstractListFichier* r, const std::string& d, const CmdParams&,
+                                    int) -> graph::Graph* {
         const TaviFichier* f = AviOf(r);
         if (d.empty() || !f) return nullptr;
-        graph::Graph* g = cdm_.BuildOverlayGraph(source(r), d, f->VideoSystem, f->DVType);
+        graph::Graph* g = cdm_.BuildOverlayGraph(SourcePath(r), d, f->VideoSystem, f->DVType);
         if (!g) return nullptr;
         setRates(r);
         Tdv_Superposer& o = cdm_.Overlay();
@@ -320,28 +341,28 @@ void TConversions::setup() {
         o.SetShowText(true);
         return g;
     };
-    DecalerHoraire.OnBuildGraph = [this, source](TAbstractListFichier* r, const std::string& d,
-                                                 const CmdParams& params, int) -> graph::Graph* {
+    DecalerHoraire.OnBuildGraph = [this](TAbstractListFichier* r, const std::string& d,
+                                         const CmdParams& params, int) -> graph::Graph* {
         const auto days = params.empty() ? std::nullopt : ParseDecimal(params[0]);
         if (!days || !std::isfinite(*days))
             throw CommandFailure(params.empty() ? "Aucun décalage horaire indiqué."
                                                 : "Décalage horaire invalide : " + params[0] + ".");
         if (d.empty()) return nullptr;
-        graph::Graph* g = cdm_.BuildHeaderGraph(source(r), d);
+        graph::Graph* g = cdm_.BuildHeaderGraph(SourcePath(r), d);
         if (!g) return nullptr;
         cdm_.Header().SetShift(*days);
         cdm_.Header().RestoreHeaders = false;
         setRates(r);
         return g;
     };
-    IntroduireDatecode.OnBuildGraph = [this, source](TAbstractListFichier* r, const std::string& d,
-                                                     const CmdParams& params, int) -> graph::Graph* {
+    IntroduireDatecode.OnBuildGraph = [this](TAbstractListFichier* r, const std::string& d,
+                                             const CmdParams& params, int) -> graph::Graph* {
         const auto value = params.empty() ? std::nullopt : ParseDatecodeParam(params[0]);
         if (!value)
             throw CommandFailure(params.empty() ? "Aucun datecode indiqué."
                                                 : "Datecode invalide : " + params[0] + ".");
         if (d.empty()) return nullptr;
-        graph::Graph* g = cdm_.BuildHeaderGraph(source(r), d);
+        graph::Graph* g = cdm_.BuildHeaderGraph(SourcePath(r), d);
         if (!g) return nullptr;
         Tdv_DVheader& h = cdm_.Header();
         h.SetInsertValue(*value);
@@ -354,10 +375,10 @@ void TConversions::setup() {
         cdm_.WriteMediaProperty("INFO/IMRV", text);
         return g;
     };
-    ExtraireAudio.OnBuildGraph = [this, source](TAbstractListFichier* r, const std::string& d,
-                                                const CmdParams&, int) -> graph::Graph* {
+    ExtraireAudio.OnBuildGraph = [this](TAbstractListFichier* r, const std::string& d, const CmdParams&,
+                                        int) -> graph::Graph* {
         if (d.empty()) return nullptr;
-        graph::Graph* g = cdm_.BuildAudioGraph(source(r), d);
+        graph::Graph* g = cdm_.BuildAudioGraph(SourcePath(r), d);
         if (!g) return nullptr;
         const TaviFichier* f = AviOf(r);
         if (const auto rate = f ? SourceAudioRate(f->AudioText) : std::nullopt;

@@ -66,6 +66,11 @@ public:
 
 private:
     void setup();
+    void describeCommands();
+    void setupConditions();
+    void setupDestinations();
+    void setupFormatBuilds();
+    void setupStampAndSoundBuilds();
     void wrapBuilds();
     std::string destination(const TAbstractListFichier* record, const std::string& suffix) const;
     void setRates(const TAbstractListFichier* record);
