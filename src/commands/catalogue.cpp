@@ -128,6 +128,11 @@ std::string DeleteQuestion(const std::string& name) {
     return q;
 }
 
+// Every file of the selection is confirmed first.
+bool AlwaysAsk(TAbstractListFichier*, const CmdParams&, TCommandEngine&, int) {
+    return false;
+}
+
 }  // namespace
 
 std::optional<double> ParseDecimal(const std::string& text) {
@@ -266,6 +271,7 @@ bool PurgeEnabled(const std::string& path) {
 TdmAction::TdmAction() {
     setupRenames();
     setupFiles();
+    setupHeaderPatches();
     setupLaunchers();
 }
 
@@ -348,14 +354,13 @@ void TdmAction::setupRenames() {
     };
 }
 
-void TdmAction::setupFiles() {
-    const auto alwaysAsk = [](TAbstractListFichier*, const CmdParams&, TCommandEngine&, int) {
-        return false;
-    };
-    const auto releasePreview = [this](TCommandEngine& ce, const std::string& path) {
-        if (ReleasePreview) ce.InvokeUi([&] { ReleasePreview(path); });
-    };
+// Lets the preview close the file before a command changes it, on the UI thread.
+void TdmAction::releasePreview(TCommandEngine& ce, const std::string& path) {
+    if (ReleasePreview) ce.InvokeUi([&] { ReleasePreview(path); });
+}
 
+// The file's dates from its datecode, and the deletion of the file and of its side files.
+void TdmAction::setupFiles() {
     DateFichier.Name = "DateFichier";
     DateFichier.Nombre = fnSelect;
     DateFichier.UpdateDisplay = udFinal;
@@ -364,7 +369,7 @@ void TdmAction::setupFiles() {
     DateFichier.OnFileCondition = [](TAbstractListFichier* record, bool& visible, bool& enabled) {
         enabled = visible = HasDatecode(record);
     };
-    DateFichier.OnFileVerification = alwaysAsk;
+    DateFichier.OnFileVerification = AlwaysAsk;
     DateFichier.OnFileConFirmation = [](TAbstractListFichier* record, const CmdParams&, TCommandEngine&,
                                         int) {
         FileTimes times;
@@ -379,8 +384,8 @@ void TdmAction::setupFiles() {
         if (TextLength(q) > 254) q = "Voulez-vous vraiment modifier les dates de ce fichier?" + body;
         return q;
     };
-    DateFichier.tCustomCmd::OnExecution = [releasePreview](TAbstractListFichier* record, const CmdParams&,
-                                                           TCommandEngine& ce, int) {
+    DateFichier.tCustomCmd::OnExecution = [this](TAbstractListFichier* record, const CmdParams&,
+                                                 TCommandEngine& ce, int) {
         const TaviFichier* avi = Avi(record);
         if (!avi || avi->DatecodeValue == 0) Fail(ce, record->FileName + " n'a pas de datecode.");
         releasePreview(ce, record->FileName);
@@ -398,7 +403,7 @@ void TdmAction::setupFiles() {
         const auto* sr = dynamic_cast<const TSRFichier*>(record);
         enabled = sr ? !sr->ReadOnly : ::access(record->FileName.c_str(), W_OK) == 0;
     };
-    SupprimerFichier.OnFileVerification = alwaysAsk;
+    SupprimerFichier.OnFileVerification = AlwaysAsk;
     SupprimerFichier.OnFileConFirmation = [](TAbstractListFichier* record, const CmdParams&, TCommandEngine&,
                                              int) { return DeleteQuestion(record->Name); };
     SupprimerFichier.OnExecution = [](TAbstractListFichier* record, const CmdParams&, TCommandEngine& ce,
@@ -435,7 +440,7 @@ void TdmAction::setupFiles() {
             const TaviFichier* avi = Avi(record);
             enabled = avi && (ext == ".scn" ? avi->HasScn : avi->HasSrt);
         };
-        c.OnFileVerification = alwaysAsk;
+        c.OnFileVerification = AlwaysAsk;
         c.OnFileConFirmation = [ext](TAbstractListFichier* record, const CmdParams&, TCommandEngine&, int) {
             return DeleteQuestion(FileNameOf(ReplaceExtension(record->Name, ext)));
         };
@@ -446,26 +451,29 @@ void TdmAction::setupFiles() {
             if (!r) Fail(ce, FormatCmdMessage(errorFormat, record->FileName, passe) + "\n" + r.Error);
         };
     }
+}
 
+// The commands that patch the file's header in place, and the display shift.
+void TdmAction::setupHeaderPatches() {
     ModifierCodec.Name = "ModifierCodec";
     ModifierCodec.Nombre = fnSelect;
     ModifierCodec.UpdateDisplay = udFinal;
     ModifierCodec.UpdateFile = ufReload;
-    ModifierCodec.OnFileVerification = alwaysAsk;
+    ModifierCodec.OnFileVerification = AlwaysAsk;
     ModifierCodec.OnFileConFirmation = [](TAbstractListFichier* record, const CmdParams& params,
                                           TCommandEngine&, int) {
         const TaviFichier* avi = Avi(record);
         return "Voulez-vous changer le codec \"" + (avi ? avi->Codec : std::string()) + "\" de " +
                record->Name + " en \"" + (params.empty() ? std::string() : params[0]) + "\" ?";
     };
-    ModifierCodec.tCustomCmd::OnExecution =
-        [releasePreview](TAbstractListFichier* record, const CmdParams& params, TCommandEngine& ce, int) {
-            if (params.empty() || params[0].empty() || params[0].size() > 4)
-                Fail(ce, "Le codec doit avoir de un à quatre caractères.");
-            releasePreview(ce, record->FileName);
-            const FourCC code = FourCCFromText(params[0]);
-            PatchKeepingMode(ce, record->FileName, [&] { return WriteVideoFourCC(record->FileName, code); });
-        };
+    ModifierCodec.tCustomCmd::OnExecution = [this](TAbstractListFichier* record, const CmdParams& params,
+                                                   TCommandEngine& ce, int) {
+        if (params.empty() || params[0].empty() || params[0].size() > 4)
+            Fail(ce, "Le codec doit avoir de un à quatre caractères.");
+        releasePreview(ce, record->FileName);
+        const FourCC code = FourCCFromText(params[0]);
+        PatchKeepingMode(ce, record->FileName, [&] { return WriteVideoFourCC(record->FileName, code); });
+    };
 
     FrequenceVideo.Name = "FrequenceVideo";
     FrequenceVideo.Nombre = fnSelect;
@@ -477,21 +485,21 @@ void TdmAction::setupFiles() {
         const TaviFichier* avi = Avi(record);
         enabled = !(avi && avi->IsDV && avi->DVType == 1);
     };
-    FrequenceVideo.OnFileVerification = alwaysAsk;
+    FrequenceVideo.OnFileVerification = AlwaysAsk;
     FrequenceVideo.OnFileConFirmation = [](TAbstractListFichier* record, const CmdParams& params,
                                            TCommandEngine&, int) {
         const TaviFichier* avi = Avi(record);
         return "Voulez-vous changer la fréquence " + GeneralFormat(avi ? avi->Fps : 0) + " de " +
                record->Name + " en " + (params.empty() ? std::string() : params[0]) + " ?";
     };
-    FrequenceVideo.tCustomCmd::OnExecution =
-        [releasePreview](TAbstractListFichier* record, const CmdParams& params, TCommandEngine& ce, int) {
-            const std::optional<double> fps = params.empty() ? std::nullopt : ParseDecimal(params[0]);
-            if (!fps || *fps <= 0)
-                Fail(ce, "Fréquence invalide : " + (params.empty() ? std::string() : params[0]) + ".");
-            releasePreview(ce, record->FileName);
-            PatchKeepingMode(ce, record->FileName, [&] { return WriteFrameRate(record->FileName, *fps); });
-        };
+    FrequenceVideo.tCustomCmd::OnExecution = [this](TAbstractListFichier* record, const CmdParams& params,
+                                                    TCommandEngine& ce, int) {
+        const std::optional<double> fps = params.empty() ? std::nullopt : ParseDecimal(params[0]);
+        if (!fps || *fps <= 0)
+            Fail(ce, "Fréquence invalide : " + (params.empty() ? std::string() : params[0]) + ".");
+        releasePreview(ce, record->FileName);
+        PatchKeepingMode(ce, record->FileName, [&] { return WriteFrameRate(record->FileName, *fps); });
+    };
 
     DecalageHoraire.Name = "DecalageHoraire";
     DecalageHoraire.Nombre = fnSelect;

@@ -83,6 +83,8 @@ public:
 private:
     void setupRenames();
     void setupFiles();
+    void setupHeaderPatches();
+    void releasePreview(TCommandEngine& ce, const std::string& path);
     void setupLaunchers();
 };
 
