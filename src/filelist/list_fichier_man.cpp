@@ -161,8 +161,13 @@ void TListFichierMan::setup() {
         r.action->Category = "internal";
     }
 
-    // Keeping the list between runs: the paths and the active file are taken at save time, and
-    // reopened when the option is applied at load.
+    setupLastFiles();
+    setupOpenAndSave();
+}
+
+// Keeping the list between runs: the paths and the active file are taken at save time, and
+// reopened when the option is applied at load.
+void TListFichierMan::setupLastFiles() {
     baOpenlastFiles.SetDefaultValue(true);
     baOpenlastFiles.SetValue(true);
     baOpenlastFiles.ApplyWhenLoad = true;
@@ -200,7 +205,10 @@ void TListFichierMan::setup() {
         if (list_->Count() > 0) list_->SetSelected(0, false);
         if (const int at = list_->IndexOfPath(path); at >= 0) list_->SetActiveIndex(at);
     };
+}
 
+// Opening files, folders and playlists, emptying the list, and saving it as a playlist.
+void TListFichierMan::setupOpenAndSave() {
     saOpenFiles.InternalPrepare = [this](std::vector<std::string>& value) {
         if (!list_ || !Dialogs.OpenFiles) return false;
         const std::string filter =

@@ -99,6 +99,8 @@ public:
 
 private:
     void setup();
+    void setupLastFiles();
+    void setupOpenAndSave();
     bool savePlaylist(const std::string& file);
     void report(const std::string& message);
 
