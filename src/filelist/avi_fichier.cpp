@@ -2,11 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "filters/probe.h"
@@ -91,6 +89,108 @@ std::string TaviFichier::SortKey(const TSortIndex& index) const {
     return TSRFichier::SortKey(index);
 }
 
+// The picture's size, rate, frame count and duration from the video stream's format block.
+void TaviFichier::readVideo(const ProbeResult& r) {
+    if (r.VideoFound) {
+        const uint8_t* v = r.VideoInfo.data();
+        const uint8_t* compression = v + 64;
+        if (std::all_of(compression, compression + 4, [](uint8_t b) { return b >= 0x20; }))
+            Codec.assign(reinterpret_cast<const char*>(compression), 4);
+        Width = GetI32(v + 52);
+        Height = GetI32(v + 56);
+        StoredHeight = int32_t(std::min<int64_t>(std::abs(int64_t(Height)), INT32_MAX));
+        ImageText = std::to_string(Width) + " x " + std::to_string(Height);
+        const int64_t frameDuration = Get64(v + 40);
+        // A frame duration of 0 (or less) means no usable rate: no rate, no frame count.
+        if (frameDuration > 0) {
+            Fps = RoundEven(1e9 / double(frameDuration)) / 100;
+            FrameCount = ClampInt32(RoundEven(double(r.VideoDuration) / double(frameDuration)));
+        }
+        Duration = r.VideoDuration;
+        DurationText = FramesDurationText(frameDuration, r.VideoDuration);
+        VideoBitRate = GetI32(v + 32);
+        AspectText.clear();
+    } else {
+        Codec.clear();
+        ImageText = kNotAvailableText;
+        Fps = 0;
+        Width = Height = StoredHeight = 0;
+    }
+}
+
+// The sound's rate, size of a sample and channels from the audio stream's format block.
+void TaviFichier::readAudio(const ProbeResult& r) {
+    if (r.AudioFound) {
+        const uint8_t* w = r.AudioFormat.data();
+        const uint16_t tag = Le16(w);
+        const int channels = Le16(w + 2);
+        AudioFrequency = int32_t(Le32(w + 4));
+        const uint32_t bytesPerSecond = Le32(w + 8);
+        AudioBits = Le16(w + 14);
+        AudioText = std::to_string(uint32_t(AudioFrequency)) + "Hz ";
+        if (AudioBits > 0) AudioText += std::to_string(AudioBits) + " bits ";
+        ChannelsText = ChannelsTextOf(channels);
+        AudioText += ChannelsText;
+        AudioFormatText = WaveFormatName(tag) + " " + std::to_string(bytesPerSecond) + " octets/s";
+        AudioDurationText = Fps != 0 ? FramesDurationText(int64_t(RoundEven(1e7 / Fps)), r.AudioDuration)
+                                     : MsDurationText(r.AudioDuration);
+    } else {
+        AudioText = kNotAvailableText;
+        AudioFormatText.clear();
+        AudioDurationText.clear();
+    }
+}
+
+// The DV type, system, aspect, datecode and timecode of a DV file.
+void TaviFichier::readDv(const ProbeResult& r, const DatePattern& format, bool heightMultipleOf60) {
+    IsDV = r.DVFound;
+    if (IsDV) {
+        if (r.DVInfoFound) {
+            DVType = r.StreamCount >= 2 ? 2 : 1;
+            Iavs = DVType == 2;
+            DVVAuxSrc = Le32(r.DVInfo.data() + 16);
+            if (DVVAuxSrc & 0x200000) {  // 50/60 flag of the VAUX source pack (PC3 bit 5)
+                ImageText += " (Pal";
+                VideoSystem = 0;
+                Fps = 25.0;
+            } else {
+                ImageText += " (NTSC";
+                VideoSystem = 1;
+                Fps = 30000.0 / 1001.0;
+            }
+        } else {
+            DVType = 2;
+            ImageText += heightMultipleOf60 ? " (NTSC" : " (Pal";
+            VideoSystem = heightMultipleOf60 ? 1 : 0;
+        }
+        Wide = r.Wide;
+        AspectText = Wide ? " 16x9)" : " 4x3)";
+        // biWidth is whatever the file says: computed in 64 bits, the result always fits.
+        Height = int32_t(Wide ? int64_t(Width) * 9 / 16 : int64_t(Width) * 3 / 4);
+        if (r.DatecodeValid) {
+            DatecodeValue = r.DatecodeValue;
+            try {
+                DatecodeText = format.format(r.DatecodeValue);
+            } catch (...) {
+                DatecodeText = "N/A";
+            }
+        } else {
+            DatecodeText = "N/A";
+        }
+        if (AudioFrequency == 32000 && AudioBits == 16) AudioText = "32000Hz 12(16) bits " + ChannelsText;
+        if (r.TimecodeValid) {
+            char text[32];
+            const Timecode& tc = r.TimecodeValue;
+            std::snprintf(text, sizeof text, "%.2d.%.2d.%.2d.%.2d", int(int8_t(tc.Hours)), int(tc.Minutes),
+                          int(tc.Seconds), int(tc.Frames));
+            TimecodeText = text;
+        } else {
+            TimecodeText = "N/A";
+        }
+        DatecodeKey = r.DatecodeValid ? FormatDateTime("yyyymmddhhnnss", r.DatecodeValue) : "N/A";
+    }
+}
+
 void TaviFichier::Build() {
     std::lock_guard lock(RecordConstructionLock());
     const auto format = FormatAfficherDatecode();
@@ -124,102 +224,11 @@ void TaviFichier::Build() {
     }
     const ProbeResult& r = probe.Result;
 
-    bool heightMultipleOf60 = false;
-    if (r.VideoFound) {
-        const uint8_t* v = r.VideoInfo.data();
-        const uint8_t* compression = v + 64;
-        if (std::all_of(compression, compression + 4, [](uint8_t b) { return b >= 0x20; }))
-            Codec.assign(reinterpret_cast<const char*>(compression), 4);
-        Width = GetI32(v + 52);
-        Height = GetI32(v + 56);
-        StoredHeight = int32_t(std::min<int64_t>(std::abs(int64_t(Height)), INT32_MAX));
-        ImageText = std::to_string(Width) + " x " + std::to_string(Height);
-        heightMultipleOf60 = Height % 60 == 0;
-        const int64_t frameDuration = Get64(v + 40);
-        // A frame duration of 0 (or less) means no usable rate: no rate, no frame count.
-        if (frameDuration > 0) {
-            Fps = RoundEven(1e9 / double(frameDuration)) / 100;
-            FrameCount = ClampInt32(RoundEven(double(r.VideoDuration) / double(frameDuration)));
-        }
-        Duration = r.VideoDuration;
-        DurationText = FramesDurationText(frameDuration, r.VideoDuration);
-        VideoBitRate = GetI32(v + 32);
-        AspectText.clear();
-    } else {
-        Codec.clear();
-        ImageText = kNotAvailableText;
-        Fps = 0;
-        Width = Height = StoredHeight = 0;
-    }
-
-    if (r.AudioFound) {
-        const uint8_t* w = r.AudioFormat.data();
-        const uint16_t tag = Le16(w);
-        const int channels = Le16(w + 2);
-        AudioFrequency = int32_t(Le32(w + 4));
-        const uint32_t bytesPerSecond = Le32(w + 8);
-        AudioBits = Le16(w + 14);
-        AudioText = std::to_string(uint32_t(AudioFrequency)) + "Hz ";
-        if (AudioBits > 0) AudioText += std::to_string(AudioBits) + " bits ";
-        ChannelsText = ChannelsTextOf(channels);
-        AudioText += ChannelsText;
-        AudioFormatText = WaveFormatName(tag) + " " + std::to_string(bytesPerSecond) + " octets/s";
-        AudioDurationText = Fps != 0 ? FramesDurationText(int64_t(RoundEven(1e7 / Fps)), r.AudioDuration)
-                                     : MsDurationText(r.AudioDuration);
-    } else {
-        AudioText = kNotAvailableText;
-        AudioFormatText.clear();
-        AudioDurationText.clear();
-    }
-
+    readVideo(r);
+    const bool heightMultipleOf60 = r.VideoFound && Height % 60 == 0;
+    readAudio(r);
     if (!HasAudio() && !HasImage()) DatecodeKey = "ÿ";
-
-    IsDV = r.DVFound;
-    if (IsDV) {
-        if (r.DVInfoFound) {
-            DVType = r.StreamCount >= 2 ? 2 : 1;
-            Iavs = DVType == 2;
-            DVVAuxSrc = Le32(r.DVInfo.data() + 16);
-            if (DVVAuxSrc & 0x200000) {  // 50/60 flag of the VAUX source pack (PC3 bit 5)
-                ImageText += " (Pal";
-                VideoSystem = 0;
-                Fps = 25.0;
-            } else {
-                ImageText += " (NTSC";
-                VideoSystem = 1;
-                Fps = 30000.0 / 1001.0;
-            }
-        } else {
-            DVType = 2;
-            ImageText += heightMultipleOf60 ? " (NTSC" : " (Pal";
-            VideoSystem = heightMultipleOf60 ? 1 : 0;
-        }
-        Wide = r.Wide;
-        AspectText = Wide ? " 16x9)" : " 4x3)";
-        // biWidth is whatever the file says: computed in 64 bits, the result always fits.
-        Height = int32_t(Wide ? int64_t(Width) * 9 / 16 : int64_t(Width) * 3 / 4);
-        if (r.DatecodeValid) {
-            DatecodeValue = r.DatecodeValue;
-            try {
-                DatecodeText = format->format(r.DatecodeValue);
-            } catch (...) {
-                DatecodeText = "N/A";
-            }
-        } else {
-            DatecodeText = "N/A";
-        }
-        if (AudioFrequency == 32000 && AudioBits == 16) AudioText = "32000Hz 12(16) bits " + ChannelsText;
-        if (r.TimecodeValid) {
-            char text[32];
-            const Timecode& tc = r.TimecodeValue;
-            std::snprintf(text, sizeof text, "%.2d.%.2d.%.2d.%.2d", int(int8_t(tc.Hours)), int(tc.Minutes),
-                          int(tc.Seconds), int(tc.Frames));
-            TimecodeText = text;
-        } else {
-            TimecodeText = "N/A";
-        }
-        DatecodeKey = r.DatecodeValid ? FormatDateTime("yyyymmddhhnnss", r.DatecodeValue) : "N/A";
-    }
+    readDv(r, *format, heightMultipleOf60);
 
     const std::string& k = AlphaKey;
     DatecodeSortKey = DatecodeKey + k;

@@ -15,6 +15,8 @@
 
 namespace velinor {
 
+struct ProbeResult;
+
 class TaviFichier : public TSRFichier {
 public:
     explicit TaviFichier(const std::string& path);
@@ -65,6 +67,9 @@ public:
 
 private:
     void Build();
+    void readVideo(const ProbeResult& r);
+    void readAudio(const ProbeResult& r);
+    void readDv(const ProbeResult& r, const DatePattern& format, bool heightMultipleOf60);
 };
 
 // The class the command engine gives the records it creates.
