@@ -20,17 +20,13 @@
 #include "platform/process.h"
 #include "platform/trash.h"
 #include "platform/user_folders.h"
+#include "platform/utf8.h"
 
 namespace velinor {
 
 namespace {
 
 constexpr const char* kNoDatecode = "le fichier n'a pas de datecode";
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Trim(const std::string& s) {
     size_t a = 0, b = s.size();
@@ -158,7 +154,7 @@ std::string ShiftText(double days) {
 }
 
 bool TCommandSettings::Set(const std::string& name, const std::string& value) {
-    const std::string key = Lower(name);
+    const std::string key = LowerCase(name);
     std::string* text = key == "templaterenommer"         ? &TemplateRenommer
                         : key == "formatrenommerdatecode" ? &FormatRenommerDatecode
                         : key == "formatajouterdatecode"  ? &FormatAjouterDatecode
@@ -248,7 +244,7 @@ std::string PurgedName(const std::string& path) {
     for (;;) {
         const size_t underscore = s.rfind('_');
         if (underscore == std::string::npos || underscore < nameStart) break;
-        const std::string x = Lower(Trim(s.substr(underscore + 1)));
+        const std::string x = LowerCase(Trim(s.substr(underscore + 1)));
         const size_t first = FirstLetter(x);
         const bool removable = PurgeWord(x) || first == std::string::npos || first + 1 >= x.size();
         if (!removable) break;
@@ -263,7 +259,7 @@ bool PurgeEnabled(const std::string& path) {
     const auto [s, nameStart] = Stem(path);
     const size_t underscore = s.rfind('_');
     if (underscore == std::string::npos || underscore < nameStart) return false;
-    const std::string x = Lower(Trim(s.substr(underscore + 1)));
+    const std::string x = LowerCase(Trim(s.substr(underscore + 1)));
     const size_t first = FirstLetter(x);
     return PurgeWord(x) || (first != std::string::npos && first + 1 == x.size());
 }
@@ -590,9 +586,9 @@ void TdmAction::setupLaunchers() {
 }
 
 tAbstractCmd* TdmAction::Find(const std::string& name) {
-    const std::string key = Lower(name);
+    const std::string key = LowerCase(name);
     for (tAbstractCmd* c : Commands())
-        if (Lower(c->Name) == key) return c;
+        if (LowerCase(c->Name) == key) return c;
     return nullptr;
 }
 

@@ -1,6 +1,5 @@
 #include "commands/scene_export_commands.h"
 
-#include <cctype>
 #include <charconv>
 #include <memory>
 
@@ -8,16 +7,12 @@
 #include "filelist/avi_fichier.h"
 #include "platform/atomic_file.h"
 #include "platform/process.h"
+#include "platform/utf8.h"
 #include "scenes/scn_file.h"
 
 namespace velinor {
 
 namespace {
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 enum class DocumentKind { Texte, Excel, Word, Calc, Writer };
 
@@ -75,7 +70,7 @@ std::unique_ptr<SceneDocumentWriter> MakeWriter(DocumentKind kind, const std::st
 }  // namespace
 
 bool TSceneExportSettings::Set(const std::string& name, const std::string& value) {
-    const std::string key = LowerAscii(name);
+    const std::string key = LowerCase(name);
     if (key == "ouvrirdocument") {
         OuvrirDocument = BooleanFromText(value);
         return true;
@@ -196,9 +191,9 @@ void TSceneExportCommands::exportFile(Tcmd& command, TAbstractListFichier* recor
 }
 
 tAbstractCmd* TSceneExportCommands::Find(const std::string& name) {
-    const std::string key = LowerAscii(name);
+    const std::string key = LowerCase(name);
     for (tAbstractCmd* c : Commands())
-        if (LowerAscii(c->Name) == key) return c;
+        if (LowerCase(c->Name) == key) return c;
     return nullptr;
 }
 

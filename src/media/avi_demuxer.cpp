@@ -14,6 +14,7 @@
 #include "media/dvcodes.h"
 #include "media/media_error.h"
 #include "platform/error_text.h"
+#include "platform/utf8.h"
 
 namespace velinor {
 
@@ -91,8 +92,7 @@ std::string FourCCText(uint32_t code) {
 
 bool IsDvFamilyCodec(std::string_view text) {
     if (text.size() != 4) return false;
-    std::string lower(text);
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerCase(text);
     static constexpr std::string_view kFamily[] = {"dvsd", "dsvd", "cdvc", "dv25", "dvcs", "dvhd", "dvsl"};
     for (const std::string_view code : kFamily)
         if (lower == code) return true;

@@ -70,12 +70,13 @@ char32_t LowerCaseChar(char32_t c) {
     if (c >= U'A' && c <= U'Z') return c + 32;
     if (c < 0xC0) return c;
     if (c <= 0xDE) return c == 0xD7 ? c : c + 32;  // Latin-1 capitals, not the multiplication sign
-    if (c >= 0x100 && c <= 0x137) return c | 1;    // Latin Extended-A pairs: capital even
-    if (c >= 0x139 && c <= 0x148) return (c & 1) ? c + 1 : c;
+    // Latin Extended-A pairs, capital even, except İ (whose lower case is two characters)
+    if (c >= 0x100 && c <= 0x137) return c == 0x130 ? c : c | 1;
+    if (c >= 0x139 && c <= 0x148) return (c & 1) ? c + 1 : c;  // here capital odd
     if (c >= 0x14A && c <= 0x177) return c | 1;
     if (c == 0x178) return 0xFF;
     if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c + 1 : c;
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;  // Greek
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek, Ϊ and Ϋ included
     if (c >= 0x400 && c <= 0x40F) return c + 80;                // Cyrillic
     if (c >= 0x410 && c <= 0x42F) return c + 32;
     return c;

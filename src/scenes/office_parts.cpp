@@ -53,22 +53,6 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
     put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
-char32_t lowerCodePoint(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x138 && c != 0x149 && c != 0x178) {
-        // Latin Extended-A pairs: even upper / odd lower, except 0x139-0x148 and 0x179-0x17E.
-        const bool oddPairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (oddPairs ? (c % 2 == 1) : (c % 2 == 0)) return c + 1;
-        return c;
-    }
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
-    if (c >= 0x410 && c <= 0x42F) return c + 32;
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    return c;
-}
-
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const ScenePicture& picture) {
@@ -97,13 +81,7 @@ std::vector<uint8_t> EncodePng(const ScenePicture& picture) {
 }
 
 std::string LowerCaseText(std::string_view text) {
-    const std::u16string wide = Utf8ToUtf16(text);
-    std::u16string out;
-    for (size_t i = 0; i < wide.size(); ++i) {
-        const char16_t c = wide[i];
-        out += (c >= 0xD800 && c <= 0xDFFF) ? c : char16_t(lowerCodePoint(c));
-    }
-    return Utf16ToUtf8(out);
+    return LowerCase(SanitizeUtf8(text));
 }
 
 std::string FileNameOf(const std::string& path, bool withExtension) {

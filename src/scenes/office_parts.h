@@ -21,7 +21,7 @@ std::string XmlEscape(std::string_view text);
 // A PNG (8-bit RGB, no interlace) of a bottom-up BGR picture.
 std::vector<uint8_t> EncodePng(const ScenePicture& picture);
 
-// Lower case of a UTF-8 text (Latin, Greek and Cyrillic letters).
+// A text for a document, in lower case: an invalid byte sequence becomes U+FFFD.
 std::string LowerCaseText(std::string_view text);
 
 // The file name of a path with or without its extension.

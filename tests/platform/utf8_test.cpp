@@ -34,6 +34,8 @@ TEST(Utf8, DecodingAndLowerCaseTable) {
         {"y diaeresis", "\xC5\xB8", U"\u0178", U"\u0178", "\xC3\xBF"},
         {"greek and cyrillic", "\xCE\xA3\xD0\x94\xD0\x81", U"\u03A3\u0414\u0401", U"\u03A3\u0414\u0401",
          "\xCF\x83\xD0\xB4\xD1\x91"},
+        {"dotted I kept, Greek with diaeresis", "\xC4\xB0\xCE\xAB", U"\u0130\u03AB", U"\u0130\u03AB",
+         "\xC4\xB0\xCF\x8B"},
         {"outside the BMP", "\xF0\x9F\x8E\xA5\xF0\x9D\x90\x80", U"\U0001F3A5\U0001D400",
          U"\U0001F3A5\U0001D400", "\xF0\x9F\x8E\xA5\xF0\x9D\x90\x80"},
         {"cut short", "A\xC3", U"A\uFFFD", U"A\u00C3", "a\xC3"},
