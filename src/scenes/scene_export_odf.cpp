@@ -117,6 +117,166 @@ std::string sheetName(const std::string& videoPath) {
     return name.empty() ? std::string("Feuille1") : name;
 }
 
+// A4 portrait with 2 cm margins: 17 cm of text width, four columns of 4.25 cm.
+constexpr double kPictureWidthCm = 3.9;
+
+// A picture of the package: its name in the package and its PNG bytes.
+using OdfPicture = std::pair<std::string, std::vector<uint8_t>>;
+
+// The spreadsheet's page: landscape A4, the video's path in the header, the notes and the page
+// numbers in the footer.
+std::string CalcPageStyles(const std::string& videoPath, const SceneExportInfo& info) {
+    const std::string lowerPath = LowerCaseText(videoPath);
+    return std::string(kXmlDeclaration) + "<office:document-styles " + kOdfNs +
+           "><office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+           "fo:page-width=\"29.7cm\" fo:page-height=\"21cm\" style:print-orientation=\"landscape\" "
+           "fo:margin-top=\"1cm\" fo:margin-bottom=\"1cm\" fo:margin-left=\"1.5cm\" "
+           "fo:margin-right=\"1.5cm\"/>"
+           "<style:header-style><style:header-footer-properties fo:min-height=\"0.75cm\" "
+           "fo:margin-bottom=\"0.25cm\"/>"
+           "</style:header-style><style:footer-style><style:header-footer-properties "
+           "fo:min-height=\"0.75cm\" "
+           "fo:margin-top=\"0.25cm\"/></style:footer-style></style:page-layout>"
+           "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties "
+           "fo:font-family=\"Arial\" "
+           "fo:font-size=\"12pt\" fo:font-weight=\"bold\" fo:font-style=\"normal\" "
+           "fo:color=\"#0000ff\"/></style:style>"
+           "<style:style style:name=\"T2\" style:family=\"text\"><style:text-properties "
+           "fo:font-family=\"Arial\" "
+           "fo:font-size=\"8pt\" fo:font-weight=\"normal\" fo:font-style=\"italic\" "
+           "fo:color=\"#000000\"/></style:style>"
+           "</office:automatic-styles><office:master-styles><style:master-page style:name=\"Default\" "
+           "style:page-layout-name=\"pm1\"><style:header><style:region-center><text:p><text:span "
+           "text:style-name=\"T1\">" +
+           odfText(lowerPath) +
+           "</text:span></text:p></style:region-center></style:header><style:footer>"
+           "<style:region-left>" +
+           footerParagraphs(videoPath, info) + "</style:region-left><style:region-right><text:p>" +
+           kPageNumbers +
+           "</text:p></style:region-right></style:footer></style:master-page></office:master-styles>"
+           "</office:document-styles>";
+}
+
+// One scene in the text document: a small table of its number, its picture (stored in the
+// package as Pictures/sceneN.png, N counted from 1) and its texts.
+std::string WriterSceneCell(const TSceneClass& s, size_t index, std::vector<OdfPicture>& pictures) {
+    const std::string n = std::to_string(index + 1);
+    std::string picture = "<text:p text:style-name=\"PImage\"/>";
+    if (!s.Image.empty()) {
+        const std::string name = "Pictures/scene" + n + ".png";
+        pictures.emplace_back(name, EncodePng(s.Image));
+        char size[96];
+        std::snprintf(size, sizeof size, "svg:width=\"%.2fcm\" svg:height=\"%.2fcm\"", kPictureWidthCm,
+                      kPictureWidthCm * s.Image.height / s.Image.width);
+        picture =
+            "<text:p text:style-name=\"PImage\"><draw:frame draw:style-name=\"fr1\" "
+            "draw:name=\"Image" +
+            n + "\" text:anchor-type=\"as-char\" " + size + " draw:z-index=\"0\"><draw:image xlink:href=\"" +
+            name +
+            "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/>"
+            "</draw:frame></text:p>";
+    }
+    std::string texts;
+    for (const auto& l : SceneTextLines(s)) texts += paragraph(l, "PCell");
+    return "<table:table table:name=\"Scene" + n +
+           "\" table:style-name=\"Inner\"><table:table-column table:style-name=\"InnerCol\"/>"
+           "<table:table-row><table:table-cell table:style-name=\"InnerTop\" "
+           "office:value-type=\"string\">" +
+           paragraph("Scène n°" + std::to_string(s.Numero), "PCell") +
+           "</table:table-cell></table:table-row><table:table-row><table:table-cell "
+           "table:style-name=\"InnerMiddle\" office:value-type=\"string\">" +
+           picture +
+           "</table:table-cell></table:table-row><table:table-row><table:table-cell "
+           "table:style-name=\"InnerBottom\" office:value-type=\"string\">" +
+           texts + "</table:table-cell></table:table-row></table:table>";
+}
+
+// The text document's styles: title, cells, the outer table of four columns and the inner
+// table of each scene with its borders.
+std::string WriterStyles() {
+    const std::string side = std::string("\"") + kBorder + "\"";
+    return "<style:style style:name=\"PTitle\" style:family=\"paragraph\"><style:text-properties "
+           "fo:font-family=\"Arial\" "
+           "fo:font-size=\"16pt\" fo:color=\"#800000\" fo:font-weight=\"bold\" "
+           "fo:font-style=\"normal\"/></style:style>"
+           "<style:style style:name=\"PGap\" style:family=\"paragraph\"><style:text-properties "
+           "fo:font-size=\"6pt\"/>"
+           "</style:style>"
+           "<style:style style:name=\"PCell\" style:family=\"paragraph\"><style:paragraph-properties "
+           "fo:text-align=\"start\"/>"
+           "<style:text-properties fo:font-family=\"Arial\" fo:font-size=\"8pt\" fo:font-weight=\"normal\" "
+           "fo:font-style=\"normal\"/></style:style>"
+           "<style:style style:name=\"PImage\" style:family=\"paragraph\"><style:text-properties "
+           "fo:font-size=\"1pt\"/>"
+           "</style:style>"
+           "<style:style style:name=\"PTiny\" style:family=\"paragraph\"><style:text-properties "
+           "fo:font-size=\"1pt\"/>"
+           "</style:style>"
+           "<style:style style:name=\"Outer\" style:family=\"table\"><style:table-properties "
+           "style:width=\"17cm\" "
+           "table:align=\"margins\" fo:margin-left=\"0cm\" fo:margin-right=\"0cm\" fo:margin-top=\"0cm\" "
+           "fo:margin-bottom=\"0cm\"/></style:style>"
+           "<style:style style:name=\"OuterCol\" "
+           "style:family=\"table-column\"><style:table-column-properties "
+           "style:column-width=\"4.25cm\"/></style:style>"
+           "<style:style style:name=\"OuterRow\" style:family=\"table-row\"><style:table-row-properties "
+           "fo:keep-together=\"always\"/></style:style>"
+           "<style:style style:name=\"OuterCell\" style:family=\"table-cell\"><style:table-cell-properties "
+           "fo:padding=\"0.075cm\" fo:border=\"none\"/></style:style>"
+           "<style:style style:name=\"Inner\" style:family=\"table\"><style:table-properties "
+           "style:width=\"4.1cm\" "
+           "table:align=\"left\" style:may-break-between-rows=\"false\"/></style:style>"
+           "<style:style style:name=\"InnerCol\" "
+           "style:family=\"table-column\"><style:table-column-properties "
+           "style:column-width=\"4.1cm\"/></style:style>"
+           "<style:style style:name=\"InnerTop\" style:family=\"table-cell\"><style:table-cell-properties "
+           "fo:padding=\"0.025cm\" fo:border-left=" +
+           side + " fo:border-right=" + side + " fo:border-top=" + side +
+           " fo:border-bottom=\"none\"/></style:style>"
+           "<style:style style:name=\"InnerMiddle\" style:family=\"table-cell\"><style:table-cell-properties "
+           "fo:padding=\"0.025cm\" fo:border-left=" +
+           side + " fo:border-right=" + side +
+           " fo:border-top=\"none\" fo:border-bottom=\"none\"/></style:style>"
+           "<style:style style:name=\"InnerBottom\" style:family=\"table-cell\"><style:table-cell-properties "
+           "fo:padding=\"0.025cm\" fo:border-left=" +
+           side + " fo:border-right=" + side + " fo:border-bottom=" + side +
+           " fo:border-top=\"none\"/></style:style>"
+           "<style:style style:name=\"fr1\" style:family=\"graphic\"><style:graphic-properties "
+           "style:vertical-pos=\"top\" style:vertical-rel=\"baseline\"/></style:style>";
+}
+
+// The text document's page: portrait A4, the footer's text and the page numbers.
+std::string WriterPageStyles(const std::string& videoPath, const SceneExportInfo& info) {
+    std::string footer;
+    const std::string text = DocumentFooterText(videoPath, info);
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        footer += odfText(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        footer += "<text:line-break/>";
+        start = end + 1;
+    }
+    footer += std::string("<text:tab/><text:tab/>") + kPageNumbers;
+    return std::string(kXmlDeclaration) + "<office:document-styles " + kOdfNs +
+           "><office:styles><style:style style:name=\"Footer\" "
+           "style:family=\"paragraph\"><style:text-properties "
+           "fo:font-family=\"Arial\" fo:font-size=\"8pt\" fo:font-style=\"italic\" fo:font-weight=\"normal\" "
+           "fo:color=\"#000000\"/></style:style></office:styles><office:automatic-styles><style:page-layout "
+           "style:name=\"pm1\"><style:page-layout-properties fo:page-width=\"21cm\" "
+           "fo:page-height=\"29.7cm\" "
+           "style:print-orientation=\"portrait\" fo:margin-top=\"2cm\" fo:margin-bottom=\"1.5cm\" "
+           "fo:margin-left=\"2cm\" "
+           "fo:margin-right=\"2cm\"/><style:footer-style><style:header-footer-properties "
+           "fo:min-height=\"0cm\" "
+           "fo:margin-top=\"0.5cm\"/></style:footer-style></style:page-layout></office:automatic-styles>"
+           "<office:master-styles><style:master-page style:name=\"Standard\" "
+           "style:page-layout-name=\"pm1\"><style:footer>"
+           "<text:p text:style-name=\"Footer\">" +
+           footer +
+           "</text:p></style:footer></style:master-page></office:master-styles></office:document-styles>";
+}
+
 }  // namespace
 
 bool TWriteOoCalc::Finish() {
@@ -211,42 +371,13 @@ bool TWriteOoCalc::Finish() {
         XmlEscape(sheetName(videoPath_)) + "\" table:style-name=\"ta1\">" + columns + rows +
         "</table:table></office:spreadsheet></office:body></office:document-content>";
 
-    const std::string lowerPath = LowerCaseText(videoPath_);
-    const std::string pageStyles =
-        std::string(kXmlDeclaration) + "<office:document-styles " + kOdfNs +
-        "><office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
-        "fo:page-width=\"29.7cm\" fo:page-height=\"21cm\" style:print-orientation=\"landscape\" "
-        "fo:margin-top=\"1cm\" fo:margin-bottom=\"1cm\" fo:margin-left=\"1.5cm\" fo:margin-right=\"1.5cm\"/>"
-        "<style:header-style><style:header-footer-properties fo:min-height=\"0.75cm\" "
-        "fo:margin-bottom=\"0.25cm\"/>"
-        "</style:header-style><style:footer-style><style:header-footer-properties fo:min-height=\"0.75cm\" "
-        "fo:margin-top=\"0.25cm\"/></style:footer-style></style:page-layout>"
-        "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties "
-        "fo:font-family=\"Arial\" "
-        "fo:font-size=\"12pt\" fo:font-weight=\"bold\" fo:font-style=\"normal\" "
-        "fo:color=\"#0000ff\"/></style:style>"
-        "<style:style style:name=\"T2\" style:family=\"text\"><style:text-properties "
-        "fo:font-family=\"Arial\" "
-        "fo:font-size=\"8pt\" fo:font-weight=\"normal\" fo:font-style=\"italic\" "
-        "fo:color=\"#000000\"/></style:style>"
-        "</office:automatic-styles><office:master-styles><style:master-page style:name=\"Default\" "
-        "style:page-layout-name=\"pm1\"><style:header><style:region-center><text:p><text:span "
-        "text:style-name=\"T1\">" +
-        odfText(lowerPath) +
-        "</text:span></text:p></style:region-center></style:header><style:footer>"
-        "<style:region-left>" +
-        footerParagraphs(videoPath_, info_) + "</style:region-left><style:region-right><text:p>" +
-        kPageNumbers +
-        "</text:p></style:region-right></style:footer></style:master-page></office:master-styles>"
-        "</office:document-styles>";
+    const std::string pageStyles = CalcPageStyles(videoPath_, info_);
     return writePackage(outputPath_, "application/vnd.oasis.opendocument.spreadsheet", content, pageStyles,
                         {}, error_);
 }
 
 bool TWriteOoWriter::Finish() {
-    // A4 portrait with 2 cm margins: 17 cm of text width, four columns of 4.25 cm.
-    constexpr double kPictureWidthCm = 3.9;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures;
+    std::vector<OdfPicture> pictures;
     const size_t count = std::max(scenes_.size(), size_t(announced_ > 0 ? announced_ : 0));
     const size_t lines = (count + 3) / 4;
     std::string body =
@@ -260,125 +391,20 @@ bool TWriteOoWriter::Finish() {
             for (size_t c = 0; c < 4; ++c) {
                 const size_t index = line * 4 + c;
                 body += "<table:table-cell table:style-name=\"OuterCell\" office:value-type=\"string\">";
-                if (index < scenes_.size()) {
-                    const TSceneClass& s = scenes_[index];
-                    const std::string n = std::to_string(index + 1);
-                    std::string picture = "<text:p text:style-name=\"PImage\"/>";
-                    if (!s.Image.empty()) {
-                        const std::string name = "Pictures/scene" + n + ".png";
-                        pictures.emplace_back(name, EncodePng(s.Image));
-                        char size[96];
-                        std::snprintf(size, sizeof size, "svg:width=\"%.2fcm\" svg:height=\"%.2fcm\"",
-                                      kPictureWidthCm, kPictureWidthCm * s.Image.height / s.Image.width);
-                        picture =
-                            "<text:p text:style-name=\"PImage\"><draw:frame draw:style-name=\"fr1\" "
-                            "draw:name=\"Image" +
-                            n + "\" text:anchor-type=\"as-char\" " + size +
-                            " draw:z-index=\"0\"><draw:image xlink:href=\"" + name +
-                            "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/>"
-                            "</draw:frame></text:p>";
-                    }
-                    std::string texts;
-                    for (const auto& l : SceneTextLines(s)) texts += paragraph(l, "PCell");
-                    body +=
-                        "<table:table table:name=\"Scene" + n +
-                        "\" table:style-name=\"Inner\"><table:table-column table:style-name=\"InnerCol\"/>"
-                        "<table:table-row><table:table-cell table:style-name=\"InnerTop\" "
-                        "office:value-type=\"string\">" +
-                        paragraph("Scène n°" + std::to_string(s.Numero), "PCell") +
-                        "</table:table-cell></table:table-row><table:table-row><table:table-cell "
-                        "table:style-name=\"InnerMiddle\" office:value-type=\"string\">" +
-                        picture +
-                        "</table:table-cell></table:table-row><table:table-row><table:table-cell "
-                        "table:style-name=\"InnerBottom\" office:value-type=\"string\">" +
-                        texts + "</table:table-cell></table:table-row></table:table>";
-                }
+                if (index < scenes_.size()) body += WriterSceneCell(scenes_[index], index, pictures);
                 body += "<text:p text:style-name=\"PTiny\"/></table:table-cell>";
             }
             body += "</table:table-row>";
         }
         body += "</table:table>";
     }
-    const std::string side = std::string("\"") + kBorder + "\"";
-    const std::string styles =
-        "<style:style style:name=\"PTitle\" style:family=\"paragraph\"><style:text-properties "
-        "fo:font-family=\"Arial\" "
-        "fo:font-size=\"16pt\" fo:color=\"#800000\" fo:font-weight=\"bold\" "
-        "fo:font-style=\"normal\"/></style:style>"
-        "<style:style style:name=\"PGap\" style:family=\"paragraph\"><style:text-properties "
-        "fo:font-size=\"6pt\"/>"
-        "</style:style>"
-        "<style:style style:name=\"PCell\" style:family=\"paragraph\"><style:paragraph-properties "
-        "fo:text-align=\"start\"/>"
-        "<style:text-properties fo:font-family=\"Arial\" fo:font-size=\"8pt\" fo:font-weight=\"normal\" "
-        "fo:font-style=\"normal\"/></style:style>"
-        "<style:style style:name=\"PImage\" style:family=\"paragraph\"><style:text-properties "
-        "fo:font-size=\"1pt\"/>"
-        "</style:style>"
-        "<style:style style:name=\"PTiny\" style:family=\"paragraph\"><style:text-properties "
-        "fo:font-size=\"1pt\"/>"
-        "</style:style>"
-        "<style:style style:name=\"Outer\" style:family=\"table\"><style:table-properties "
-        "style:width=\"17cm\" "
-        "table:align=\"margins\" fo:margin-left=\"0cm\" fo:margin-right=\"0cm\" fo:margin-top=\"0cm\" "
-        "fo:margin-bottom=\"0cm\"/></style:style>"
-        "<style:style style:name=\"OuterCol\" style:family=\"table-column\"><style:table-column-properties "
-        "style:column-width=\"4.25cm\"/></style:style>"
-        "<style:style style:name=\"OuterRow\" style:family=\"table-row\"><style:table-row-properties "
-        "fo:keep-together=\"always\"/></style:style>"
-        "<style:style style:name=\"OuterCell\" style:family=\"table-cell\"><style:table-cell-properties "
-        "fo:padding=\"0.075cm\" fo:border=\"none\"/></style:style>"
-        "<style:style style:name=\"Inner\" style:family=\"table\"><style:table-properties "
-        "style:width=\"4.1cm\" "
-        "table:align=\"left\" style:may-break-between-rows=\"false\"/></style:style>"
-        "<style:style style:name=\"InnerCol\" style:family=\"table-column\"><style:table-column-properties "
-        "style:column-width=\"4.1cm\"/></style:style>"
-        "<style:style style:name=\"InnerTop\" style:family=\"table-cell\"><style:table-cell-properties "
-        "fo:padding=\"0.025cm\" fo:border-left=" +
-        side + " fo:border-right=" + side + " fo:border-top=" + side +
-        " fo:border-bottom=\"none\"/></style:style>"
-        "<style:style style:name=\"InnerMiddle\" style:family=\"table-cell\"><style:table-cell-properties "
-        "fo:padding=\"0.025cm\" fo:border-left=" +
-        side + " fo:border-right=" + side +
-        " fo:border-top=\"none\" fo:border-bottom=\"none\"/></style:style>"
-        "<style:style style:name=\"InnerBottom\" style:family=\"table-cell\"><style:table-cell-properties "
-        "fo:padding=\"0.025cm\" fo:border-left=" +
-        side + " fo:border-right=" + side + " fo:border-bottom=" + side +
-        " fo:border-top=\"none\"/></style:style>"
-        "<style:style style:name=\"fr1\" style:family=\"graphic\"><style:graphic-properties "
-        "style:vertical-pos=\"top\" style:vertical-rel=\"baseline\"/></style:style>";
+    const std::string styles = WriterStyles();
     const std::string content = std::string(kXmlDeclaration) + "<office:document-content " + kOdfNs +
                                 "><office:automatic-styles>" + styles +
                                 "</office:automatic-styles><office:body><office:text>" + body +
                                 "</office:text></office:body></office:document-content>";
 
-    std::string footer;
-    const std::string text = DocumentFooterText(videoPath_, info_);
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find('\n', start);
-        footer += odfText(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        footer += "<text:line-break/>";
-        start = end + 1;
-    }
-    footer += std::string("<text:tab/><text:tab/>") + kPageNumbers;
-    const std::string pageStyles =
-        std::string(kXmlDeclaration) + "<office:document-styles " + kOdfNs +
-        "><office:styles><style:style style:name=\"Footer\" "
-        "style:family=\"paragraph\"><style:text-properties "
-        "fo:font-family=\"Arial\" fo:font-size=\"8pt\" fo:font-style=\"italic\" fo:font-weight=\"normal\" "
-        "fo:color=\"#000000\"/></style:style></office:styles><office:automatic-styles><style:page-layout "
-        "style:name=\"pm1\"><style:page-layout-properties fo:page-width=\"21cm\" fo:page-height=\"29.7cm\" "
-        "style:print-orientation=\"portrait\" fo:margin-top=\"2cm\" fo:margin-bottom=\"1.5cm\" "
-        "fo:margin-left=\"2cm\" "
-        "fo:margin-right=\"2cm\"/><style:footer-style><style:header-footer-properties fo:min-height=\"0cm\" "
-        "fo:margin-top=\"0.5cm\"/></style:footer-style></style:page-layout></office:automatic-styles>"
-        "<office:master-styles><style:master-page style:name=\"Standard\" "
-        "style:page-layout-name=\"pm1\"><style:footer>"
-        "<text:p text:style-name=\"Footer\">" +
-        footer +
-        "</text:p></style:footer></style:master-page></office:master-styles></office:document-styles>";
+    const std::string pageStyles = WriterPageStyles(videoPath_, info_);
     return writePackage(outputPath_, "application/vnd.oasis.opendocument.text", content, pageStyles, pictures,
                         error_);
 }
