@@ -148,11 +148,90 @@ AviWriter::~AviWriter() {
     Abandon();
 }
 
+// LIST strl { strh, strf, indx } of one stream; its chunks' sizes do not depend on where the
+// list goes.
+std::vector<uint8_t> AviWriter::streamList(const Stream& s) const {
+    const bool type1 = settings_.Type == AviWriterSettings::Kind::DvType1;
+    Bytes b;
+    const bool audio = s.BlockAlign != 0;
+    const size_t strl = b.begin(FourCC("LIST"), FourCC("strl"));
+    const size_t strh = b.begin(FourCC("strh"));
+    b.u32(audio ? FourCC("auds") : type1 ? FourCC("iavs") : FourCC("vids"));
+    b.u32(audio ? 0 : settings_.VideoHandler);
+    b.u32(0);  // dwFlags
+    b.u16(0);  // wPriority
+    b.u16(0);  // wLanguage
+    b.u32(0);  // dwInitialFrames
+    if (audio) {
+        b.u32(s.BlockAlign);                         // dwScale
+        b.u32(s.BlockAlign * settings_.SampleRate);  // dwRate: bytes per second
+    } else {
+        b.u32(settings_.Scale);
+        b.u32(settings_.Rate);
+    }
+    b.u32(0);  // dwStart
+    b.u32(uint32_t(s.Ticks));
+    b.u32(s.MaxChunk);
+    b.u32(0xFFFFFFFF);    // dwQuality: default
+    b.u32(s.BlockAlign);  // dwSampleSize: 0 for video
+    b.u16(0);
+    b.u16(0);
+    b.u16(uint16_t(audio ? 0 : settings_.Width));
+    b.u16(uint16_t(audio ? 0 : settings_.Height));
+    b.end(strh);
+
+    const size_t strf = b.begin(FourCC("strf"));
+    if (audio) {
+        // WAVEFORMATEX, PCM.
+        b.u16(1);
+        b.u16(settings_.Channels);
+        b.u32(settings_.SampleRate);
+        b.u32(settings_.SampleRate * s.BlockAlign);
+        b.u16(uint16_t(s.BlockAlign));
+        b.u16(16);
+        b.u16(0);
+    } else if (type1) {
+        b.v.insert(b.v.end(), settings_.DvInfoBlock.begin(), settings_.DvInfoBlock.end());
+    } else {
+        // BITMAPINFOHEADER.
+        b.u32(40);
+        b.u32(settings_.Width);
+        b.u32(settings_.Height);
+        b.u16(1);
+        b.u16(24);
+        b.u32(settings_.VideoHandler);
+        b.u32(s.MaxChunk);
+        b.zeros(16);
+    }
+    b.end(strf);
+
+    // Super-index: wLongsPerEntry 4, bIndexSubType 0, bIndexType 0 (index of indexes),
+    // nEntriesInUse, dwChunkId, 3 reserved, then { qwOffset, dwSize, dwDuration } slots.
+    const size_t indx = b.begin(FourCC("indx"));
+    b.u16(4);
+    b.u8(0);
+    b.u8(0);
+    b.u32(uint32_t(s.Super.size()));
+    b.u32(s.ChunkId);
+    b.zeros(12);
+    for (size_t k = 0; k < kSuperIndexSlots; ++k) {
+        if (k < s.Super.size()) {
+            b.u64(s.Super[k].Pos);
+            b.u32(s.Super[k].Size);
+            b.u32(s.Super[k].Duration);
+        } else {
+            b.zeros(16);
+        }
+    }
+    b.end(indx);
+    b.end(strl);
+    return b.v;
+}
+
 // RIFF "AVI " { LIST hdrl { avih, LIST strl { strh, strf, indx } ..., LIST odml { dmlh } },
 // LIST INFO { ... }, LIST movi { ... } }: everything up to the movi list type. Its size does
 // not depend on what was written, so the final version overwrites the placeholder in place.
 std::vector<uint8_t> AviWriter::buildHeader() const {
-    const bool type1 = settings_.Type == AviWriterSettings::Kind::DvType1;
     const uint64_t usPerFrame = uint64_t(settings_.Scale) * 1'000'000 / settings_.Rate;
     uint32_t maxChunk = 0;
     for (const Stream& s : streams_) maxChunk = std::max(maxChunk, s.MaxChunk);
@@ -176,80 +255,9 @@ std::vector<uint8_t> AviWriter::buildHeader() const {
         b.zeros(16);
         b.end(avih);
     }
-    for (size_t i = 0; i < streams_.size(); ++i) {
-        const Stream& s = streams_[i];
-        const bool audio = s.BlockAlign != 0;
-        const size_t strl = b.begin(FourCC("LIST"), FourCC("strl"));
-        const size_t strh = b.begin(FourCC("strh"));
-        b.u32(audio ? FourCC("auds") : type1 ? FourCC("iavs") : FourCC("vids"));
-        b.u32(audio ? 0 : settings_.VideoHandler);
-        b.u32(0);  // dwFlags
-        b.u16(0);  // wPriority
-        b.u16(0);  // wLanguage
-        b.u32(0);  // dwInitialFrames
-        if (audio) {
-            b.u32(s.BlockAlign);                         // dwScale
-            b.u32(s.BlockAlign * settings_.SampleRate);  // dwRate: bytes per second
-        } else {
-            b.u32(settings_.Scale);
-            b.u32(settings_.Rate);
-        }
-        b.u32(0);  // dwStart
-        b.u32(uint32_t(s.Ticks));
-        b.u32(s.MaxChunk);
-        b.u32(0xFFFFFFFF);    // dwQuality: default
-        b.u32(s.BlockAlign);  // dwSampleSize: 0 for video
-        b.u16(0);
-        b.u16(0);
-        b.u16(uint16_t(audio ? 0 : settings_.Width));
-        b.u16(uint16_t(audio ? 0 : settings_.Height));
-        b.end(strh);
-
-        const size_t strf = b.begin(FourCC("strf"));
-        if (audio) {
-            // WAVEFORMATEX, PCM.
-            b.u16(1);
-            b.u16(settings_.Channels);
-            b.u32(settings_.SampleRate);
-            b.u32(settings_.SampleRate * s.BlockAlign);
-            b.u16(uint16_t(s.BlockAlign));
-            b.u16(16);
-            b.u16(0);
-        } else if (type1) {
-            b.v.insert(b.v.end(), settings_.DvInfoBlock.begin(), settings_.DvInfoBlock.end());
-        } else {
-            // BITMAPINFOHEADER.
-            b.u32(40);
-            b.u32(settings_.Width);
-            b.u32(settings_.Height);
-            b.u16(1);
-            b.u16(24);
-            b.u32(settings_.VideoHandler);
-            b.u32(s.MaxChunk);
-            b.zeros(16);
-        }
-        b.end(strf);
-
-        // Super-index: wLongsPerEntry 4, bIndexSubType 0, bIndexType 0 (index of indexes),
-        // nEntriesInUse, dwChunkId, 3 reserved, then { qwOffset, dwSize, dwDuration } slots.
-        const size_t indx = b.begin(FourCC("indx"));
-        b.u16(4);
-        b.u8(0);
-        b.u8(0);
-        b.u32(uint32_t(s.Super.size()));
-        b.u32(s.ChunkId);
-        b.zeros(12);
-        for (size_t k = 0; k < kSuperIndexSlots; ++k) {
-            if (k < s.Super.size()) {
-                b.u64(s.Super[k].Pos);
-                b.u32(s.Super[k].Size);
-                b.u32(s.Super[k].Duration);
-            } else {
-                b.zeros(16);
-            }
-        }
-        b.end(indx);
-        b.end(strl);
+    for (const Stream& s : streams_) {
+        const std::vector<uint8_t> strl = streamList(s);
+        b.v.insert(b.v.end(), strl.begin(), strl.end());
     }
     {
         const size_t odml = b.begin(FourCC("LIST"), FourCC("odml"));

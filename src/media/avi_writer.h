@@ -86,6 +86,7 @@ private:
     };
 
     std::vector<uint8_t> buildHeader() const;
+    std::vector<uint8_t> streamList(const Stream& s) const;
     void writeChunk(size_t stream, std::span<const uint8_t> data);
     void closeForm();
     void openForm();
