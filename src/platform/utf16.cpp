@@ -4,17 +4,11 @@
 
 namespace velinor {
 
-namespace {
-
-constexpr char32_t kReplacement = kReplacementCharacter;
-
-}  // namespace
-
 std::u16string Utf8ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        char32_t c = NextUtf8(text, i).value_or(kReplacement);
+        char32_t c = NextUtf8(text, i).value_or(kReplacementCharacter);
         if (c >= 0x10000) {
             c -= 0x10000;
             out += char16_t(0xD800 + (c >> 10));
@@ -36,7 +30,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
+            c = kReplacementCharacter;
         }
         AppendUtf8(out, c);
     }
