@@ -282,7 +282,7 @@ std::optional<Value> Interpreter::storageBuiltin(const Expr& e) {
             const int64_t n =
                 e.builtin == Builtin::Inc ? wrapAdd(v->asInteger(), by) : wrapSub(v->asInteger(), by);
             *v = e.args[0]->type->kind == Kind::Boolean ? Value::boolean(n != 0) : Value::integer(n);
-            return Value{};
+            return std::optional<Value>(std::in_place);  // a procedure: no value
         }
         case Builtin::SetLength: {
             const int64_t n = arg(1).asInteger();
@@ -299,7 +299,7 @@ std::optional<Value> Interpreter::storageBuiltin(const Expr& e) {
                 while (items.size() > static_cast<size_t>(n)) items.pop_back();
                 while (items.size() < static_cast<size_t>(n)) items.push_back(defaultValue(elem));
             }
-            return Value{};
+            return std::optional<Value>(std::in_place);  // a procedure: no value
         }
         case Builtin::Delete: {
             const int64_t from = arg(1).asInteger(), n = arg(2).asInteger();
@@ -309,7 +309,7 @@ std::optional<Value> Interpreter::storageBuiltin(const Expr& e) {
                 chars.erase(static_cast<size_t>(from - 1),
                             static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(chars.size()))));
             *v = Value::string(fromChars(chars));
-            return Value{};
+            return std::optional<Value>(std::in_place);  // a procedure: no value
         }
         case Builtin::Insert: {
             const std::u32string src = toChars(arg(0).asString());
@@ -321,7 +321,7 @@ std::optional<Value> Interpreter::storageBuiltin(const Expr& e) {
             if (chars.size() + src.size() > kMaxItems) fail(e, "Chaîne trop longue");
             chars.insert(static_cast<size_t>(at - 1), src);
             *v = Value::string(fromChars(chars));
-            return Value{};
+            return std::optional<Value>(std::in_place);  // a procedure: no value
         }
         default:
             break;
