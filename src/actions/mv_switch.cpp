@@ -124,9 +124,8 @@ std::vector<std::pair<std::string, std::string>> TMvSwitch::Help() const {
         if (about.empty()) about = action->Caption();
         lines.emplace_back(action->SwitchSyntax(), about);
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-        return LowerCase(a.first) < LowerCase(b.first);
-    });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return LowerCase(a.first) < LowerCase(b.first); });
     return lines;
 }
 

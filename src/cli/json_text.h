@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "media/datecode.h"
+#include "platform/datecode.h"
 
 namespace velinor::cli {
 
