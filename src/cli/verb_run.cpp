@@ -91,43 +91,108 @@ private:
     const std::atomic<bool>& stopping_;
 };
 
+// What `run` was asked: the command, its parameters, the paths and how questions are answered.
+struct RunRequest {
+    std::string name;
+    CmdParams params;
+    std::vector<std::string> paths;
+    Mode mode = Mode::NoAll;
+};
+
+// Reads `run`'s own arguments (the common options are already taken out). Prints the reason and
+// the usage and returns false when they cannot be read.
+bool ReadRunArgs(const Args& args, RunRequest& request) {
+    request.mode = isatty(STDIN_FILENO) ? Mode::Ask : Mode::NoAll;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || (arg != kEndOfOptions && !arg.starts_with("--"))) {
+            if (request.name.empty())
+                request.name = arg;
+            else
+                request.paths.push_back(arg);
+        } else if (arg == kEndOfOptions) {
+            optionsEnded = true;
+        } else if (arg == "--param" && i + 1 < args.size()) {
+            request.params.push_back(args[++i]);
+        } else if (arg == "--yes-all") {
+            request.mode = Mode::YesAll;
+        } else if (arg == "--no-all") {
+            request.mode = Mode::NoAll;
+        } else if (arg == "--ask") {
+            request.mode = Mode::Ask;
+        } else {
+            std::fprintf(stderr, "Argument inattendu : %s\n%s", arg.c_str(), kUsage);
+            return false;
+        }
+    }
+    if (request.name.empty()) {
+        std::fprintf(stderr, "%s", kUsage);
+        return false;
+    }
+    return true;
+}
+
+// The engine's messages, refusals and progress on stderr. On a terminal, the progress is one line
+// redrawn in place: the bar, the exact share, the file and the time left.
+class TerminalReport {
+public:
+    explicit TerminalReport(TCommandEngine& engine) : terminal_(isatty(STDERR_FILENO)) {
+        engine.OnMessageCommand = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+        engine.OnNoticeCommand = engine.OnMessageCommand;
+        engine.OnErrorCommand = [](const std::string& text, TErrorType type) {
+            const char* line = type == etError      ? "\nLe fichier courant a été interrompu."
+                               : type == etAllError ? "\nLa commande va être interrompue."
+                                                    : "";
+            std::fprintf(stderr, "%s%s\n", text.c_str(), line);
+        };
+        engine.OnRefuseFichier = [](TAbstractListFichier* record, const std::string& reason) {
+            std::fprintf(stderr, "Fichier ignoré : %s (%s).\n", record->FileName.c_str(), reason.c_str());
+        };
+        engine.OnStartFichier = [this](TAbstractListFichier* record, const CmdParams&, int) {
+            fileName_ = record ? EscapedName(record->Name) : std::string();
+        };
+        engine.OnStartProgress = [this](int64_t max) {
+            progressMax_ = max;
+            progressStart_ = std::chrono::steady_clock::now();
+        };
+        engine.OnSetProgress = [this](int64_t pos) { drawProgress(pos); };
+        engine.OnEndProgress = [this] {
+            if (terminal_ && progressMax_ > 0) std::fprintf(stderr, "\n");
+        };
+    }
+
+private:
+    void drawProgress(int64_t pos) const {
+        if (!terminal_ || progressMax_ <= 0) return;
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - progressStart_).count();
+        winsize size{};
+        const int columns =
+            ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        // "\033[K" clears what a longer line left on the right.
+        std::fprintf(stderr, "\r%s\033[K",
+                     ProgressLine(pos, progressMax_, fileName_, elapsed, columns - 1).c_str());
+        std::fflush(stderr);
+    }
+
+    bool terminal_;
+    int64_t progressMax_ = 0;
+    std::string fileName_;
+    std::chrono::steady_clock::time_point progressStart_;
+};
+
 }  // namespace
 
 int RunCommand(const Args& given) {
     Args args = given;
     CommonOptions common;
     if (!TakeCommonOptions(args, common, kUsage)) return 2;
-    std::string name;
-    CmdParams params;
-    std::vector<std::string> paths;
-    Mode mode = isatty(STDIN_FILENO) ? Mode::Ask : Mode::NoAll;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || (arg != kEndOfOptions && !arg.starts_with("--"))) {
-            if (name.empty())
-                name = arg;
-            else
-                paths.push_back(arg);
-        } else if (arg == kEndOfOptions) {
-            optionsEnded = true;
-        } else if (arg == "--param" && i + 1 < args.size()) {
-            params.push_back(args[++i]);
-        } else if (arg == "--yes-all") {
-            mode = Mode::YesAll;
-        } else if (arg == "--no-all") {
-            mode = Mode::NoAll;
-        } else if (arg == "--ask") {
-            mode = Mode::Ask;
-        } else {
-            std::fprintf(stderr, "Argument inattendu : %s\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-    }
-    if (name.empty()) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
+    RunRequest request;
+    if (!ReadRunArgs(args, request)) return 2;
+    const std::string& name = request.name;
+    const CmdParams& params = request.params;
+    const std::vector<std::string>& paths = request.paths;
 
     CliCommandSet cli;
     TCommandSet& set = *cli.set;
@@ -177,47 +242,10 @@ int RunCommand(const Args& given) {
                                std::find(exports.begin(), exports.end(), command) != exports.end();
     set.List.OnActiveChange = [&set](TAbstractListFichier* record) { set.ActiveFileChanged(record); };
 
-    CliConfirmer confirmer(mode, stopping);
+    CliConfirmer confirmer(request.mode, stopping);
     TCommandEngine& engine = set.Engine;
     engine.Confirmer = &confirmer;
-    const bool terminal = isatty(STDERR_FILENO);
-    int64_t progressMax = 0;
-    engine.OnMessageCommand = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
-    engine.OnNoticeCommand = engine.OnMessageCommand;
-    engine.OnErrorCommand = [](const std::string& text, TErrorType type) {
-        const char* line = type == etError      ? "\nLe fichier courant a été interrompu."
-                           : type == etAllError ? "\nLa commande va être interrompue."
-                                                : "";
-        std::fprintf(stderr, "%s%s\n", text.c_str(), line);
-    };
-    engine.OnRefuseFichier = [](TAbstractListFichier* record, const std::string& reason) {
-        std::fprintf(stderr, "Fichier ignoré : %s (%s).\n", record->FileName.c_str(), reason.c_str());
-    };
-    // On a terminal, one line redrawn in place: the bar, the exact share, the file, the time left.
-    std::string fileName;
-    std::chrono::steady_clock::time_point progressStart;
-    engine.OnStartFichier = [&](TAbstractListFichier* record, const CmdParams&, int) {
-        fileName = record ? EscapedName(record->Name) : std::string();
-    };
-    engine.OnStartProgress = [&](int64_t max) {
-        progressMax = max;
-        progressStart = std::chrono::steady_clock::now();
-    };
-    engine.OnSetProgress = [&](int64_t pos) {
-        if (!terminal || progressMax <= 0) return;
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - progressStart).count();
-        winsize size{};
-        const int columns =
-            ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-        // "\033[K" clears what a longer line left on the right.
-        std::fprintf(stderr, "\r%s\033[K",
-                     ProgressLine(pos, progressMax, fileName, elapsed, columns - 1).c_str());
-        std::fflush(stderr);
-    };
-    engine.OnEndProgress = [&] {
-        if (terminal && progressMax > 0) std::fprintf(stderr, "\n");
-    };
+    TerminalReport report(engine);
     set.AfterCommandStart = [&] {
         cli.ui.RunUntil([&engine] { return !engine.Running(); });
         cli.ui.RunPending();

@@ -73,10 +73,9 @@ void Screen(QPainter& p) {
     p.drawLine(10, 28, 22, 28);
 }
 
-void Draw(QPainter& p, CatalogueImage image) {
+// The pictures of the list and the player; false for the other images.
+bool DrawListIcon(QPainter& p, CatalogueImage image) {
     using I = CatalogueImage;
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kInk, 1.5));
     switch (image) {
         case I::OpenFolder:
             Folder(p, kFolder);
@@ -151,6 +150,16 @@ void Draw(QPainter& p, CatalogueImage image) {
             p.drawLine(QPointF(kGrid - a, kGrid - a), QPointF(kGrid - b, kGrid - b));
             break;
         }
+        default:
+            return false;
+    }
+    return true;
+}
+
+// The pictures of the commands, the scenes, the help and the links.
+void DrawCommandIcon(QPainter& p, CatalogueImage image) {
+    using I = CatalogueImage;
+    switch (image) {
         case I::ParentFolder:
             Folder(p, kFolder);
             p.setPen(QPen(kGreen, 3, Qt::SolidLine, Qt::RoundCap));
@@ -247,7 +256,15 @@ void Draw(QPainter& p, CatalogueImage image) {
         case I::None:
         case I::Count:
             break;
+        default:
+            break;
     }
+}
+
+void Draw(QPainter& p, CatalogueImage image) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kInk, 1.5));
+    if (!DrawListIcon(p, image)) DrawCommandIcon(p, image);
 }
 
 }  // namespace

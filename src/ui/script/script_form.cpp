@@ -116,6 +116,24 @@ TScriptForm::TScriptForm(std::vector<TMvActionList*> lists, QWidget* parent)
     setObjectName("ScriptForm");
     resize(640, 520);
 
+    buildLayout();
+    bindCommands();
+    connectFiles();
+    connectRecorder();
+
+    TScriptFichierMan& f = *files_;
+    for (TMvActionList* list : lists_) list->SetPascalScript(&script_);
+    f.Actions.SetPascalScript(&script_);
+    form_->Actions.SetPascalScript(&script_);
+    script_.OnShowMessage = [this](const std::string& text) { ShowInformationBox(this, text); };
+    script_.OnProcessMessages = [] { QApplication::processEvents(); };
+
+    f.naNewFile.Execute();
+    showRecording(false);
+}
+
+// The bar, the editor over the messages, and the status line.
+void TScriptForm::buildLayout() {
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName("tbScript");
     editor_ = new QPlainTextEdit(this);
@@ -149,7 +167,9 @@ TScriptForm::TScriptForm(std::vector<TMvActionList*> lists, QWidget* parent)
     column->addWidget(toolBar_);
     column->addWidget(split, 1);
     column->addWidget(status);
+}
 
+void TScriptForm::bindCommands() {
     // The window's commands and the document manager's work while the window has the focus:
     // the file commands in the "Fichier" menu, running and recording on the bar.
     TScriptFichierMan& f = *files_;
@@ -177,7 +197,11 @@ TScriptForm::TScriptForm(std::vector<TMvActionList*> lists, QWidget* parent)
     toolBar_->addSeparator();
     for (TNopeAction* action : {&form_->naExecuteMacro, &form_->naStartMacro, &form_->naStopMacro})
         toolBar_->addAction(bind(*action));
+}
 
+// The document manager's questions, dialogs, clipboard and texts go through this window.
+void TScriptForm::connectFiles() {
+    TScriptFichierMan& f = *files_;
     f.GetText = [this] { return editor_->toPlainText().toStdString(); };
     f.SetText = [this](const std::string& text) { editor_->setPlainText(Q(text)); };
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] { files_->Edited(); });
@@ -228,7 +252,10 @@ TScriptForm::TScriptForm(std::vector<TMvActionList*> lists, QWidget* parent)
     };
     f.waInitialDir.SetValue(
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+}
 
+// The recorder's messages and lines, and the window's saved rectangle.
+void TScriptForm::connectRecorder() {
     form_->OnMessages = [this](const std::vector<std::string>& lines) {
         messages_->setPlainText(Q(JoinLines(lines)));
         messages_->setStyleSheet("");
@@ -260,15 +287,6 @@ TScriptForm::TScriptForm(std::vector<TMvActionList*> lists, QWidget* parent)
         if (r.Right - r.Left >= 100 && r.Bottom - r.Top >= 100)
             setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
     };
-
-    for (TMvActionList* list : lists_) list->SetPascalScript(&script_);
-    f.Actions.SetPascalScript(&script_);
-    form_->Actions.SetPascalScript(&script_);
-    script_.OnShowMessage = [this](const std::string& text) { ShowInformationBox(this, text); };
-    script_.OnProcessMessages = [] { QApplication::processEvents(); };
-
-    f.naNewFile.Execute();
-    showRecording(false);
 }
 
 TScriptForm::~TScriptForm() {

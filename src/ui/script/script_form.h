@@ -55,6 +55,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildLayout();
+    void bindCommands();
+    void connectFiles();
+    void connectRecorder();
     void showStatus();
     void showRecording(bool on);
 
