@@ -74,20 +74,24 @@ void AppendJsonString(std::string& out, const std::string& text) {
     out += '"';
 }
 
-void AppendIsoDatecode(std::string& out, Datecode value) {
+void AppendDatecodeText(std::string& out, Datecode value, char between) {
     const DatecodeParts p = DecodeDatecode(value);
-    out += '"';
     AppendDigits(out, p.Year, 4);
     out += '-';
     AppendDigits(out, p.Month, 2);
     out += '-';
     AppendDigits(out, p.Day, 2);
-    out += 'T';
+    out += between;
     AppendDigits(out, p.Hour, 2);
     out += ':';
     AppendDigits(out, p.Minute, 2);
     out += ':';
     AppendDigits(out, p.Second, 2);
+}
+
+void AppendIsoDatecode(std::string& out, Datecode value) {
+    out += '"';
+    AppendDatecodeText(out, value, 'T');
     out += '"';
 }
 

@@ -17,6 +17,8 @@ void AppendJsonString(std::string& out, const std::string& text);
 
 // "YYYY-MM-DDThh:mm:ss", quotes included.
 void AppendIsoDatecode(std::string& out, Datecode value);
+// YYYY-MM-DD, `between`, hh:mm:ss, without quotes.
+void AppendDatecodeText(std::string& out, Datecode value, char between);
 
 // A timecode shown as four two-digit fields with any separator ("00.01.02.03") as the JSON
 // "00:01:02:03"; null for a text without a timecode ("N/A", "-", empty).

@@ -56,22 +56,6 @@ void AppendNumber(std::string& out, long value, int minDigits = 1) {
     out.append(first, end);
 }
 
-// "YYYY-MM-DD hh:mm:ss"
-void AppendDatecode(std::string& out, Datecode value) {
-    const DatecodeParts p = DecodeDatecode(value);
-    AppendNumber(out, p.Year, 4);
-    out += '-';
-    AppendNumber(out, p.Month, 2);
-    out += '-';
-    AppendNumber(out, p.Day, 2);
-    out += ' ';
-    AppendNumber(out, p.Hour, 2);
-    out += ':';
-    AppendNumber(out, p.Minute, 2);
-    out += ':';
-    AppendNumber(out, p.Second, 2);
-}
-
 // "hh:mm:ss:ff"; the pack's fields are shown as decoded, even out of range.
 void AppendTimecode(std::string& out, const Timecode& t) {
     AppendNumber(out, t.Hours, 2);
@@ -130,7 +114,7 @@ void AppendText(std::string& out, const TDVFrameInfo& f, bool sceneStart) {
     AppendNumber(out, f.Frame);
     out += '\t';
     if (f.DatecodeValid)
-        AppendDatecode(out, f.Datecode);
+        AppendDatecodeText(out, f.Datecode, ' ');
     else
         out += '-';
     out += '\t';
